@@ -1,0 +1,71 @@
+#include "platform/png_codec.h"
+
+#include <spng.h>
+
+#include <memory>
+
+namespace pralune::platform {
+namespace {
+
+struct CtxDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<const std::uint8_t> rgba,
+                                                                       std::uint32_t width,
+                                                                       std::uint32_t height) {
+    if (width == 0 || height == 0) return std::unexpected(std::string("invalid image size"));
+    if (rgba.size() != static_cast<std::uint64_t>(width) * height * 4) {
+        return std::unexpected(std::string("pixel buffer does not match the image size"));
+    }
+    Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) return std::unexpected(std::string("out of memory"));
+    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    if (int err = spng_set_ihdr(ctx.get(), &ihdr)) return std::unexpected(std::string(spng_strerror(err)));
+    if (int err = spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
+        return std::unexpected(std::string(spng_strerror(err)));
+    }
+    std::size_t len = 0;
+    int err = 0;
+    void* buf = spng_get_png_buffer(ctx.get(), &len, &err);
+    if (buf == nullptr) return std::unexpected(std::string(spng_strerror(err)));
+    std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
+    std::free(buf);
+    return out;
+}
+
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png, std::uint64_t max_pixels) {
+    Ctx ctx(spng_ctx_new(0));
+    if (!ctx) return std::unexpected(std::string("out of memory"));
+    spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+    if (int err = spng_set_png_buffer(ctx.get(), png.data(), png.size())) {
+        return std::unexpected(std::string(spng_strerror(err)));
+    }
+    spng_ihdr ihdr{};
+    if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return std::unexpected(std::string(spng_strerror(err)));
+    if (static_cast<std::uint64_t>(ihdr.width) * ihdr.height > max_pixels) {
+        return std::unexpected(std::string("image too large"));
+    }
+    std::size_t size = 0;
+    if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) {
+        return std::unexpected(std::string(spng_strerror(err)));
+    }
+    RgbaImage image;
+    image.width = ihdr.width;
+    image.height = ihdr.height;
+    image.pixels.resize(size);
+    if (int err = spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+        return std::unexpected(std::string(spng_strerror(err)));
+    }
+    return image;
+}
+
+}  // namespace pralune::platform

@@ -1,0 +1,26 @@
+#pragma once
+// PNG encoding and decoding of 8-bit RGBA pictures.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pralune::platform {
+
+struct RgbaImage {
+    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes, R, G, B, A, rows top to bottom
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Encodes width x height RGBA pixels (rows of exactly width * 4 bytes) with default settings.
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<const std::uint8_t> rgba,
+                                                                       std::uint32_t width,
+                                                                       std::uint32_t height);
+
+// Decodes any PNG into 8-bit RGBA. Pictures above max_pixels are refused before they allocate.
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png,
+                                                      std::uint64_t max_pixels = 1ull << 28);
+
+}  // namespace pralune::platform
