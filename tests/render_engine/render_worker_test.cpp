@@ -1,0 +1,166 @@
+#include "render_engine/render_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/threads.h"
+#include "support/fake_pdf_engine.h"
+#include "support/render_text.h"
+
+namespace pralune {
+namespace {
+
+using test::FakeEngineLog;
+using test::FakeEngineScript;
+using test::FakePdfEngine;
+namespace cmd = render_command;
+
+const FakeEngineScript TWO_DOCUMENTS{std::nullopt, {{"a.pdf", 5}, {"b.pdf", 3}}, {}};
+
+// A worker over a fake engine, on a joinable thread, with its own work lock.
+struct WorkerRun {
+    std::shared_ptr<FakeEngineLog> log = std::make_shared<FakeEngineLog>();
+    platform::PoisonableMutex lock;
+    Sender<RenderCommand> commands;
+    Receiver<RenderResult> results;
+    std::thread thread;
+
+    explicit WorkerRun(FakeEngineScript script) {
+        auto [command_tx, command_rx] = make_channel<RenderCommand>();
+        auto [result_tx, result_rx] = make_channel<RenderResult>();
+        commands = std::move(command_tx);
+        results = std::move(result_rx);
+        auto factory = [script = std::move(script), log = log](bool) {
+            return std::make_unique<FakePdfEngine>(script, log);
+        };
+        auto args = std::make_shared<RenderWorkerArgs>(RenderWorkerArgs{std::move(result_tx), std::move(command_rx), false});
+        thread = platform::spawn_joinable([this, args, factory] { render_worker(std::move(*args), factory, lock); });
+    }
+    ~WorkerRun() {
+        commands.reset();
+        results.reset();
+        if (thread.joinable()) thread.join();
+    }
+
+    // Sends every command, lets the worker run dry and end, and gives its answers.
+    std::vector<std::string> serve(const std::vector<RenderCommand>& sequence) {
+        for (const auto& c : sequence) (void)commands.send(c);
+        commands.reset();
+        thread.join();
+        std::vector<std::string> answers;
+        while (auto r = results.try_recv()) answers.push_back(test::describe(*r));
+        return answers;
+    }
+};
+
+struct WorkerCase {
+    const char* name;
+    FakeEngineScript script;
+    std::vector<RenderCommand> commands;
+    std::vector<std::string> results;
+};
+
+void PrintTo(const WorkerCase& c, std::ostream* out) { *out << c.name; }
+
+class RenderWorkerSequence : public ::testing::TestWithParam<WorkerCase> {};
+
+TEST_P(RenderWorkerSequence, AnswersEachCommandOnceInOrder) {
+    const auto& c = GetParam();
+    WorkerRun run(c.script);
+    EXPECT_EQ(run.serve(c.commands), c.results);
+    EXPECT_EQ(run.log->snapshot().back(), "release");
+}
+
+std::vector<RenderCommand> ten_renders() {
+    std::vector<RenderCommand> commands{cmd::OpenDocument{"a.pdf", 1}};
+    for (std::uint64_t p = 0; p < 10; ++p) commands.push_back(cmd::RenderPage{1, p, 100 + p});
+    return commands;
+}
+
+std::vector<std::string> ten_rendered() {
+    std::vector<std::string> results{"Opened g1 n5"};
+    for (std::uint64_t p = 0; p < 10; ++p) {
+        const auto w = std::to_string(100 + p);
+        results.push_back(p < 5 ? "Rendered g1 p" + std::to_string(p) + " w" + w + " " + w + "x5"
+                                : "Failed 'Could not render page " + std::to_string(p) + "' g1");
+    }
+    return results;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RenderWorkerSequence,
+    ::testing::Values(
+        WorkerCase{"bind_failure_ends_without_serving",
+                   {"Failed to bind to PDFium", {{"a.pdf", 5}}, {}},
+                   {cmd::OpenDocument{"a.pdf", 1}, cmd::RenderPage{1, 0, 1920}},
+                   {"Failed 'Failed to bind to PDFium' g-"}},
+        WorkerCase{"open_failure_then_render_failure_keep_the_generation",
+                   TWO_DOCUMENTS,
+                   {cmd::OpenDocument{"missing.pdf", 3}, cmd::RenderPage{3, 0, 1920}},
+                   {"Failed 'cannot open missing.pdf' g3", "Failed 'Could not render page 0' g3"}},
+        WorkerCase{"close_with_nothing_open",
+                   TWO_DOCUMENTS,
+                   {cmd::CloseDocument{5}},
+                   {"Closed g5"}},
+        WorkerCase{"render_before_reopen_shows_the_old_document",
+                   TWO_DOCUMENTS,
+                   {cmd::OpenDocument{"a.pdf", 6}, cmd::RenderPage{7, 2, 1920}, cmd::OpenDocument{"b.pdf", 8},
+                    cmd::ExtractText{8, 1}, cmd::ExtractText{8, 3}},
+                   {"Opened g6 n5", "Rendered g7 p2 w1920 1920x5", "Opened g8 n3",
+                    "PageText g8 p1 'text of page 1'", "Failed 'Could not extract text from page 3' g8"}},
+        WorkerCase{"width_reaches_the_engine_as_its_low_32_bits",
+                   TWO_DOCUMENTS,
+                   {cmd::OpenDocument{"a.pdf", 1}, cmd::RenderPage{1, 0, (1ULL << 32) + 960}},
+                   {"Opened g1 n5", "Rendered g1 p0 w4294968256 960x5"}},
+        WorkerCase{"ten_renders_give_ten_results_in_order", TWO_DOCUMENTS, ten_renders(), ten_rendered()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenderWorker, BindFailureDropsTheCommandReceiver) {
+    WorkerRun run({"Failed to bind to PDFium", {}, {}});
+    EXPECT_EQ(test::describe(run.results.recv().value()), "Failed 'Failed to bind to PDFium' g-");
+    run.thread.join();
+    EXPECT_FALSE(run.commands.send(cmd::CloseDocument{1}).has_value());
+    EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "release"}));
+}
+
+TEST(RenderWorker, PoisonedWorkLockAnswersWithoutCallingTheEngine) {
+    WorkerRun run(TWO_DOCUMENTS);
+    try {
+        auto guard = run.lock.lock();
+        throw 1;  // a holder that failed
+    } catch (int) {
+    }
+    const std::string poisoned = "'PDFIUM_WORK_LOCK poisoned: poisoned lock: another task failed inside'";
+    EXPECT_EQ(run.serve({cmd::OpenDocument{"a.pdf", 4}, cmd::CloseDocument{5}}),
+              (std::vector<std::string>{"Failed " + poisoned + " g4", "Failed " + poisoned + " g5"}));
+    EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "release"}));
+}
+
+TEST(RenderWorker, ControllerGoneMidRenderStillServesTheQueueThenReleases) {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    FakeEngineScript script = TWO_DOCUMENTS;
+    script.on_render = [opened](std::uint64_t page) {
+        if (page == 0) opened.wait();
+    };
+    WorkerRun run(script);
+    ASSERT_TRUE(run.commands.send(cmd::OpenDocument{"a.pdf", 1}));
+    ASSERT_TRUE(run.commands.send(cmd::RenderPage{1, 0, 640}));
+    ASSERT_TRUE(run.commands.send(cmd::RenderPage{1, 1, 640}));
+    ASSERT_TRUE(run.commands.send(cmd::ExtractText{1, 0}));
+    ASSERT_TRUE(run.log->wait_for("render 0 640"));
+
+    run.commands.reset();  // the controller goes away while page 0 renders
+    run.results.reset();
+    gate.set_value();
+    run.thread.join();
+    EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "open a.pdf", "render 0 640", "render 1 640",
+                                                             "text 0", "release"}));
+}
+
+}  // namespace
+}  // namespace pralune
