@@ -142,13 +142,13 @@ TEST(SessionFile, TemporaryFolderIsPrivateAndRefusedWhenNotOurs) {
     const auto env = environment_of(scratch, {});
     const auto folder = scratch.path() / PRIVATE_TEMP;
 
-    // A loose folder of ours is made private again.
+    // A folder others may write into is not used, nor is a stand-in left behind.
     ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    EXPECT_EQ(session_state_path(env), std::filesystem::path());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 1);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     EXPECT_EQ(session_state_path(env), folder / "session_save.txt");
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // A planted symlink to somewhere else is not used, and nothing is written or deleted.
     std::filesystem::remove(folder);
@@ -156,6 +156,7 @@ TEST(SessionFile, TemporaryFolderIsPrivateAndRefusedWhenNotOurs) {
     std::filesystem::create_directory(elsewhere);
     std::filesystem::create_directory_symlink(elsewhere, folder);
     EXPECT_EQ(session_state_path(env), std::filesystem::path());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 1);
     std::filesystem::remove(folder);
 
     if (::geteuid() == 0) {  // only root can hand a folder to another user
