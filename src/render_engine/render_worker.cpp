@@ -1,6 +1,9 @@
 #include "render_engine/render_worker.h"
 
 #include <string>
+
+#include "render_engine/gpu_pdfium_engine.h"
+#include "render_engine/pdfium_engine.h"
 #include <utility>
 
 namespace pralune {
@@ -42,6 +45,13 @@ RenderResult serve(PdfEngine& engine, RenderCommand command) {
 }
 
 }  // namespace
+
+std::unique_ptr<PdfEngine> make_pdfium_engine(bool gpu) {
+    if (gpu) return std::make_unique<GpuPdfiumEngine>();
+    return std::make_unique<PdfiumEngine>();
+}
+
+void render_worker(RenderWorkerArgs args) { render_worker(std::move(args), make_pdfium_engine, PDFIUM_WORK_LOCK); }
 
 void render_worker(RenderWorkerArgs args, const PdfEngineFactory& make_engine,
                    platform::PoisonableMutex& work_lock) {

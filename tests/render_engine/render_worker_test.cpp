@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "render_engine/pdfium_engine.h"
 #include "support/fake_pdf_engine.h"
+#include "support/pdf_writer.h"
+#include "support/pdfium_for_tests.h"
 #include "support/render_text.h"
+#include "support/temp_folder.h"
 
 namespace pralune {
 namespace {
@@ -160,6 +164,51 @@ TEST(RenderWorker, ControllerGoneMidRenderStillServesTheQueueThenReleases) {
     run.thread.join();
     EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "open a.pdf", "render 0 640", "render 1 640",
                                                              "text 0", "release"}));
+}
+
+TEST(RenderWorker, RealEngineOpensRendersAndExtractsText) {
+    test::TempFolder folder;
+    const auto path = (folder / "deck.pdf").string();
+    const auto page_with = [](double width, double height, std::string line) {
+        test::PdfPage page;
+        page.width = width;
+        page.height = height;
+        page.lines = {std::move(line)};
+        return page;
+    };
+    ASSERT_TRUE(test::write_pdf(path, {{page_with(test::A4_WIDTH, test::A4_HEIGHT, "Abertura"),
+                                        page_with(612, 792, "Segunda pagina")},
+                                       std::nullopt}));
+    auto [command_tx, command_rx] = make_channel<RenderCommand>();
+    auto [result_tx, result_rx] = make_channel<RenderResult>();
+    auto args = std::make_shared<RenderWorkerArgs>(RenderWorkerArgs{std::move(result_tx), std::move(command_rx), true});
+    platform::PoisonableMutex lock;
+    std::thread worker = platform::spawn_joinable([args, &lock] {
+        render_worker(std::move(*args), [](bool) { return std::make_unique<PdfiumEngine>(test::build_folder_pdfium()); },
+                      lock);
+    });
+    for (RenderCommand c : std::vector<RenderCommand>{cmd::OpenDocument{path, 1}, cmd::RenderPage{1, 0, 960},
+                                                      cmd::ExtractText{1, 1}, cmd::RenderPage{1, 2, 960},
+                                                      cmd::CloseDocument{1}}) {
+        ASSERT_TRUE(command_tx.send(std::move(c)));
+    }
+    command_tx.reset();
+    worker.join();
+
+    std::vector<RenderResult> results;
+    while (auto r = result_rx.try_recv()) results.push_back(std::move(*r));
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(test::describe(results[0]), "Opened g1 n2");
+    EXPECT_EQ(test::describe(results[1]), "Rendered g1 p0 w960 960x1358");
+    const auto& page = std::get<render_result::PageRendered>(results[1]).image;
+    ASSERT_EQ(page->pixels.size(), 960u * 1358u * 4u);
+    EXPECT_EQ(page->pixels[0], 255);  // white paper, opaque
+    EXPECT_EQ(page->pixels[3], 255);
+    const auto& text = std::get<render_result::PageText>(results[2]);
+    EXPECT_EQ(text.page, 1u);
+    EXPECT_NE(text.text.find("Segunda pagina"), std::string::npos) << text.text;
+    EXPECT_EQ(test::describe(results[3]), "Failed 'Could not render page 2' g1");
+    EXPECT_EQ(test::describe(results[4]), "Closed g1");
 }
 
 }  // namespace
