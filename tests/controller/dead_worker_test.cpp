@@ -10,6 +10,7 @@
 #include "platform/threads.h"
 #include "render_engine/render_worker.h"
 #include "support/fake_pdf_engine.h"
+#include "support/worker_run.h"
 
 namespace pralune {
 namespace {
@@ -105,18 +106,11 @@ TEST(DeadWorker, WorkerThreadFailureEndsTheLoadAndLaterSendsFail) {
     test::ScratchDir scratch;
     const auto pdf = scratch.write("a.pdf", "%PDF").string();
     script.documents[pdf] = 10;
-    platform::PoisonableMutex lock;
-    auto [command_tx, command_rx] = make_channel<RenderCommand>();
-    auto [result_tx, result_rx] = make_channel<RenderResult>();
-    auto args = std::make_shared<RenderWorkerArgs>(RenderWorkerArgs{std::move(result_tx), std::move(command_rx), false});
-    std::thread worker = platform::spawn_joinable([args, script, log, &lock] {
-        render_worker(std::move(*args), [&](bool) { return std::make_unique<test::FakePdfEngine>(script, log); }, lock);
-    });
-
-    Controller c(std::move(command_tx), std::move(result_rx), 800, test::state_in(scratch.path() / "state"));
+    test::WorkerRun run([&](bool) { return std::make_unique<test::FakePdfEngine>(script, log); });
+    Controller c(std::move(run.commands), std::move(run.results), 800, test::state_in(scratch.path() / "state"));
     c.open_pdf(pdf);
     ASSERT_TRUE(poll_until(c, [&] { return c.status.has_value(); }));
-    worker.join();
+    run.thread.join();
     platform::set_failure_hook(nullptr);
 
     EXPECT_TRUE(c.loaded);

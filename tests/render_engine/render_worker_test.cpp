@@ -14,6 +14,7 @@
 #include "support/pdfium_for_tests.h"
 #include "support/render_text.h"
 #include "support/temp_folder.h"
+#include "support/worker_run.h"
 
 namespace pralune {
 namespace {
@@ -25,40 +26,13 @@ namespace cmd = render_command;
 
 const FakeEngineScript TWO_DOCUMENTS{std::nullopt, {{"a.pdf", 5}, {"b.pdf", 3}}, {}};
 
-// A worker over a fake engine, on a joinable thread, with its own work lock.
-struct WorkerRun {
+// A worker over a fake engine whose calls go to `log`.
+struct FakeWorker {
     std::shared_ptr<FakeEngineLog> log = std::make_shared<FakeEngineLog>();
-    platform::PoisonableMutex lock;
-    Sender<RenderCommand> commands;
-    Receiver<RenderResult> results;
-    std::thread thread;
+    test::WorkerRun run;
 
-    explicit WorkerRun(FakeEngineScript script) {
-        auto [command_tx, command_rx] = make_channel<RenderCommand>();
-        auto [result_tx, result_rx] = make_channel<RenderResult>();
-        commands = std::move(command_tx);
-        results = std::move(result_rx);
-        auto factory = [script = std::move(script), log = log](bool) {
-            return std::make_unique<FakePdfEngine>(script, log);
-        };
-        auto args = std::make_shared<RenderWorkerArgs>(RenderWorkerArgs{std::move(result_tx), std::move(command_rx), false});
-        thread = platform::spawn_joinable([this, args, factory] { render_worker(std::move(*args), factory, lock); });
-    }
-    ~WorkerRun() {
-        commands.reset();
-        results.reset();
-        if (thread.joinable()) thread.join();
-    }
-
-    // Sends every command, lets the worker run dry and end, and gives its answers.
-    std::vector<std::string> serve(const std::vector<RenderCommand>& sequence) {
-        for (const auto& c : sequence) (void)commands.send(c);
-        commands.reset();
-        thread.join();
-        std::vector<std::string> answers;
-        while (auto r = results.try_recv()) answers.push_back(test::describe(*r));
-        return answers;
-    }
+    explicit FakeWorker(FakeEngineScript script)
+        : run([script = std::move(script), log = log](bool) { return std::make_unique<FakePdfEngine>(script, log); }) {}
 };
 
 struct WorkerCase {
@@ -74,9 +48,9 @@ class RenderWorkerSequence : public ::testing::TestWithParam<WorkerCase> {};
 
 TEST_P(RenderWorkerSequence, AnswersEachCommandOnceInOrder) {
     const auto& c = GetParam();
-    WorkerRun run(c.script);
-    EXPECT_EQ(run.serve(c.commands), c.results);
-    EXPECT_EQ(run.log->snapshot().back(), "release");
+    FakeWorker worker(c.script);
+    EXPECT_EQ(worker.run.serve_described(c.commands), c.results);
+    EXPECT_EQ(worker.log->snapshot().back(), "release");
 }
 
 std::vector<RenderCommand> ten_renders() {
@@ -124,24 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenderWorker, BindFailureDropsTheCommandReceiver) {
-    WorkerRun run({"Failed to bind to PDFium", {}, {}});
+    FakeWorker worker({"Failed to bind to PDFium", {}, {}});
+    auto& run = worker.run;
     EXPECT_EQ(test::describe(run.results.recv().value()), "Failed 'Failed to bind to PDFium' g-");
     run.thread.join();
     EXPECT_FALSE(run.commands.send(cmd::CloseDocument{1}).has_value());
-    EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "release"}));
+    EXPECT_EQ(worker.log->snapshot(), (std::vector<std::string>{"bind", "release"}));
 }
 
 TEST(RenderWorker, PoisonedWorkLockAnswersWithoutCallingTheEngine) {
-    WorkerRun run(TWO_DOCUMENTS);
+    FakeWorker worker(TWO_DOCUMENTS);
     try {
-        auto guard = run.lock.lock();
+        auto guard = worker.run.lock.lock();
         throw 1;  // a holder that failed
     } catch (int) {
     }
     const std::string poisoned = "'PDFIUM_WORK_LOCK poisoned: poisoned lock: another task failed inside'";
-    EXPECT_EQ(run.serve({cmd::OpenDocument{"a.pdf", 4}, cmd::CloseDocument{5}}),
+    EXPECT_EQ(worker.run.serve_described({cmd::OpenDocument{"a.pdf", 4}, cmd::CloseDocument{5}}),
               (std::vector<std::string>{"Failed " + poisoned + " g4", "Failed " + poisoned + " g5"}));
-    EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "release"}));
+    EXPECT_EQ(worker.log->snapshot(), (std::vector<std::string>{"bind", "release"}));
 }
 
 TEST(RenderWorker, ControllerGoneMidRenderStillServesTheQueueThenReleases) {
@@ -151,18 +126,19 @@ TEST(RenderWorker, ControllerGoneMidRenderStillServesTheQueueThenReleases) {
     script.on_render = [opened](std::uint64_t page) {
         if (page == 0) opened.wait();
     };
-    WorkerRun run(script);
+    FakeWorker worker(script);
+    auto& run = worker.run;
     ASSERT_TRUE(run.commands.send(cmd::OpenDocument{"a.pdf", 1}));
     ASSERT_TRUE(run.commands.send(cmd::RenderPage{1, 0, 640}));
     ASSERT_TRUE(run.commands.send(cmd::RenderPage{1, 1, 640}));
     ASSERT_TRUE(run.commands.send(cmd::ExtractText{1, 0}));
-    ASSERT_TRUE(run.log->wait_for("render 0 640"));
+    ASSERT_TRUE(worker.log->wait_for("render 0 640"));
 
     run.commands.reset();  // the controller goes away while page 0 renders
     run.results.reset();
     gate.set_value();
     run.thread.join();
-    EXPECT_EQ(run.log->snapshot(), (std::vector<std::string>{"bind", "open a.pdf", "render 0 640", "render 1 640",
+    EXPECT_EQ(worker.log->snapshot(), (std::vector<std::string>{"bind", "open a.pdf", "render 0 640", "render 1 640",
                                                              "text 0", "release"}));
 }
 
@@ -179,24 +155,9 @@ TEST(RenderWorker, RealEngineOpensRendersAndExtractsText) {
     ASSERT_TRUE(test::write_pdf(path, {{page_with(test::A4_WIDTH, test::A4_HEIGHT, "Abertura"),
                                         page_with(612, 792, "Segunda pagina")},
                                        std::nullopt}));
-    auto [command_tx, command_rx] = make_channel<RenderCommand>();
-    auto [result_tx, result_rx] = make_channel<RenderResult>();
-    auto args = std::make_shared<RenderWorkerArgs>(RenderWorkerArgs{std::move(result_tx), std::move(command_rx), true});
-    platform::PoisonableMutex lock;
-    std::thread worker = platform::spawn_joinable([args, &lock] {
-        render_worker(std::move(*args), [](bool) { return std::make_unique<PdfiumEngine>(test::build_folder_pdfium()); },
-                      lock);
-    });
-    for (RenderCommand c : std::vector<RenderCommand>{cmd::OpenDocument{path, 1}, cmd::RenderPage{1, 0, 960},
-                                                      cmd::ExtractText{1, 1}, cmd::RenderPage{1, 2, 960},
-                                                      cmd::CloseDocument{1}}) {
-        ASSERT_TRUE(command_tx.send(std::move(c)));
-    }
-    command_tx.reset();
-    worker.join();
-
-    std::vector<RenderResult> results;
-    while (auto r = result_rx.try_recv()) results.push_back(std::move(*r));
+    test::WorkerRun run([](bool) { return std::make_unique<PdfiumEngine>(test::build_folder_pdfium()); }, true);
+    const auto results = run.serve({cmd::OpenDocument{path, 1}, cmd::RenderPage{1, 0, 960}, cmd::ExtractText{1, 1},
+                                    cmd::RenderPage{1, 2, 960}, cmd::CloseDocument{1}});
     ASSERT_EQ(results.size(), 5u);
     EXPECT_EQ(test::describe(results[0]), "Opened g1 n2");
     EXPECT_EQ(test::describe(results[1]), "Rendered g1 p0 w960 960x1358");
