@@ -1,10 +1,11 @@
 #include "render_engine/render_worker.h"
 
 #include <string>
+#include <utility>
 
+#include "platform/threads.h"
 #include "render_engine/gpu_pdfium_engine.h"
 #include "render_engine/pdfium_engine.h"
-#include <utility>
 
 namespace pralune {
 
@@ -52,6 +53,12 @@ std::unique_ptr<PdfEngine> make_pdfium_engine(bool gpu) {
 }
 
 void render_worker(RenderWorkerArgs args) { render_worker(std::move(args), make_pdfium_engine, PDFIUM_WORK_LOCK); }
+
+void start_render_worker(RenderWorkerArgs args) {
+    // std::function needs a copyable body; the channel ends are move-only.
+    auto owned = std::make_shared<RenderWorkerArgs>(std::move(args));
+    platform::spawn_detached([owned] { render_worker(std::move(*owned)); });
+}
 
 void render_worker(RenderWorkerArgs args, const PdfEngineFactory& make_engine,
                    platform::PoisonableMutex& work_lock) {
