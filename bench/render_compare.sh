@@ -44,7 +44,7 @@ for _ in $(seq "$runs"); do
     rm -f "$tmp"/p-* "$tmp"/m*
     start=$(now_us)
     for w in 960 1920; do
-        mutool draw -q -c rgb -w "$w" -F pnm -o "$tmp/m%d.pnm" "$pdf" "1-$last"
+        mutool draw -q -c rgb -w "$w" -F pnm -o "$tmp/m%d.pnm" "$pdf" "1-$last" 2>/dev/null
     done
     mupdf_wall=$(min "$mupdf_wall" $(( $(now_us) - start )))
 done
