@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <span>
-#include <string_view>
 
 #include "platform/png_codec.h"
 #include "platform/whole_file.h"
@@ -32,8 +31,7 @@ std::expected<void, std::string> render_first_page_png(const std::string& pdf_pa
                                                static_cast<std::uint32_t>(image.height));
     if (!png) return std::unexpected("PNG encode: " + png.error());
 
-    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-    if (auto written = platform::write_whole_file(png_path, bytes); !written) {
+    if (auto written = platform::write_whole_file(png_path, *png); !written) {
         return std::unexpected("PNG write: " + written.error());
     }
     return {};
