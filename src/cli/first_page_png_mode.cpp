@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <span>
 
 #include "platform/whole_file.h"
 #include "render_engine/first_page_png.h"
@@ -27,10 +26,8 @@ int run_render_first_page_png_mode(const std::vector<std::string>& args) {
     const auto rendered = render_first_page_png(args[2], parse_width_argument(args[3]), png_path);
     if (rendered) return 0;
     // The caller reads the error file; failing to leave it changes nothing more.
-    const std::string& error = rendered.error();
-    (void)platform::write_whole_file(png_path + ".err.txt",
-                                     std::span(reinterpret_cast<const std::uint8_t*>(error.data()), error.size()));
-    std::fprintf(stderr, "PDF helper error: %s\n", error.c_str());
+    (void)platform::write_whole_file(png_path + ".err.txt", rendered.error());
+    std::fprintf(stderr, "PDF helper error: %s\n", rendered.error().c_str());
     return 1;
 }
 

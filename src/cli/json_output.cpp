@@ -2,8 +2,6 @@
 
 #include "platform/whole_file.h"
 
-#include <span>
-
 namespace pralune::cli {
 
 std::string compact_json(const nlohmann::json& document) {
@@ -13,9 +11,7 @@ std::string compact_json(const nlohmann::json& document) {
 }
 
 bool write_json_document(const std::string& path, const nlohmann::json& document) {
-    const std::string text = compact_json(document);
-    return platform::write_whole_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
-        .has_value();
+    return platform::write_whole_file(path, compact_json(document)).has_value();
 }
 
 }  // namespace pralune::cli

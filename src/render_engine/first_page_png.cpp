@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include <string_view>
 
 #include "platform/png_codec.h"
 #include "platform/whole_file.h"
@@ -31,7 +32,8 @@ std::expected<void, std::string> render_first_page_png(const std::string& pdf_pa
                                                static_cast<std::uint32_t>(image.height));
     if (!png) return std::unexpected("PNG encode: " + png.error());
 
-    if (auto written = platform::write_whole_file(png_path, *png); !written) {
+    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+    if (auto written = platform::write_whole_file(png_path, bytes); !written) {
         return std::unexpected("PNG write: " + written.error());
     }
     return {};

@@ -97,14 +97,13 @@ TEST(FirstPagePngMode, FailureTextGoesToTheErrorFileAndStandardError) {
         const char* pdf;  // nullptr: the deck
         const char* png;
         std::string error_prefix;  // "" : any text of the engine
-        std::string error_suffix;
         bool error_file;
     };
     const Case cases[] = {
-        {"pdf_missing", "missing.pdf", "thumb.png", "", "", true},
-        {"not_a_pdf", "broken.pdf", "thumb.png", "", "", true},
+        {"pdf_missing", "missing.pdf", "thumb.png", "", true},
+        {"not_a_pdf", "broken.pdf", "thumb.png", "", true},
         // The error file cannot be written either: that is ignored.
-        {"png_unwritable", nullptr, "no/such/thumb.png", "PNG write: ", "No such file or directory", false},
+        {"png_unwritable", nullptr, "no/such/thumb.png", "PNG write: No such file or directory", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +118,9 @@ TEST(FirstPagePngMode, FailureTextGoesToTheErrorFileAndStandardError) {
         const std::string error = run.output.substr(18, run.output.size() - 19);
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        EXPECT_TRUE(error.starts_with(c.error_prefix)) << error;
-        EXPECT_TRUE(error.ends_with(c.error_suffix)) << error;
+        if (!c.error_prefix.empty()) {
+            EXPECT_EQ(error, c.error_prefix);
+        }
         if (c.error_file) {
             EXPECT_EQ(read_file(png + ".err.txt"), error);
         }
