@@ -7,29 +7,33 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/temp_folder.h"
+#include "update/update_status.h"
 
-namespace pralune::update::testing {
+namespace pralune::update::fixtures {
 
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempDir {
+// A private test folder that can also write files into itself.
+class TempDir : public test::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
     // Writes `bytes` to `name` inside the folder (parents created) and gives its path.
     std::filesystem::path write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path path_;
 };
 
 // A feed in object form meant for this program, with the given version.
 std::string feed_with_version(const std::string& version);
 
+// "up to date", "newer " + version, or the failure text: one comparable line per status.
+std::string describe(const UpdateStatus& status);
+
 std::string fake_curl_path();
 std::vector<std::string> read_lines(const std::filesystem::path& path);
+
+// Runs build/pralune with `args` and `extra_env`; killed (and nothing given) after 60 s.
+std::optional<platform::ExitStatus> run_pralune(const std::vector<std::string>& args,
+                                                const std::vector<std::string>& extra_env);
+
+// Environment entries that keep curl off any proxy, so test traffic stays on loopback.
+std::vector<std::string> loopback_only_env();
 
 // `openssl s_server -HTTP` on 127.0.0.1 with a certificate made for this test. The feed
 // file holds a whole HTTP response, so any status line can be served.
@@ -55,4 +59,4 @@ private:
     int port_;
 };
 
-}  // namespace pralune::update::testing
+}  // namespace pralune::update::fixtures
