@@ -17,7 +17,7 @@ std::filesystem::path TempDir::write(const std::string& name, const std::string&
 }
 
 std::string feed_with_version(const std::string& version) {
-    return R"({"schema":1,"product":"brisquel","channel":"stable","platform":"windows-x64","version":")" + version +
+    return R"({"schema":1,"product":"brisquel","channel":"stable","platform":"linux-x64","version":")" + version +
            R"(","notes":["Correções."]})";
 }
 
