@@ -1,4 +1,4 @@
-#include "render_engine/premultiply.h"
+#include "render_engine/page_pixels.h"
 
 #include <gtest/gtest.h>
 
