@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "platform/read_only_file.h"
@@ -40,11 +39,8 @@ std::string library_error_text(unsigned long code) {
 class ScopedHandle {
 public:
     ScopedHandle(void* handle, void (*close)(void*)) : handle_(handle), close_(close) {}
-    ScopedHandle(ScopedHandle&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)), close_(other.close_) {}
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(ScopedHandle&&) = delete;
     ~ScopedHandle() {
         if (handle_ != nullptr) close_(handle_);
     }
