@@ -13,7 +13,7 @@
 
 namespace pralune {
 
-std::mutex PDFIUM_INIT_LOCK;
+platform::PoisonableMutex PDFIUM_INIT_LOCK;
 
 namespace {
 
@@ -75,7 +75,8 @@ PdfiumSearch default_pdfium_search() {
 }
 
 std::expected<std::unique_ptr<PdfiumBinding>, std::string> PdfiumBinding::bind(const PdfiumSearch& search) {
-    std::lock_guard lock(PDFIUM_INIT_LOCK);
+    auto lock = PDFIUM_INIT_LOCK.lock();
+    if (!lock) return std::unexpected("PDFIUM_INIT_LOCK poisoned: " + lock.error());
     // Bound engines render pages: large blocks made and freed at a high rate.
     platform::keep_large_blocks_for_reuse();
     auto loaded = search_library(search);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/threads.h"
@@ -227,6 +228,25 @@ TEST(PdfiumBinding, SecondEngineBindsOnlyOnceTheFirstIsReleased) {
     EXPECT_TRUE(bound);
     // Binding again gives the earlier initialisation up first instead of waiting on itself.
     EXPECT_TRUE(second.bind());
+}
+
+TEST(PdfiumBinding, BindingAfterAFailureInsideTheLockIsRefused) {
+    // Poisoning is for the life of the process: do it in a child.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            auto held = PDFIUM_INIT_LOCK.lock();
+            throw std::runtime_error("failed while binding");
+        } catch (const std::runtime_error&) {
+        }
+        PdfiumEngine engine(test::build_folder_pdfium());
+        auto bound = engine.bind();
+        _exit(!bound && bound.error() == "PDFIUM_INIT_LOCK poisoned: poisoned lock: another task failed inside" ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(PdfiumBinding, ProgramSearchesInstalledThenBesideTheProgramThenTheStoredCopy) {
