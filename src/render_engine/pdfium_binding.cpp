@@ -8,6 +8,7 @@
 #include "platform/program_path.h"
 #include "platform/temporary_folder.h"
 #include "platform/threads.h"
+#include "platform/trusted_file.h"
 #include "platform/version.h"
 #include "render_engine/pdfium_stored_copy.h"
 
@@ -33,6 +34,8 @@ struct LoadedLibrary {
 };
 
 std::optional<LoadedLibrary> try_load(const std::string& file) {
+    // A path (not a bare name for the system's search) must be a place nobody else can write.
+    if (file.find('/') != std::string::npos && !platform::writable_only_by_user_or_root(file)) return std::nullopt;
     auto library = platform::DynamicLibrary::open(file);
     if (!library) return std::nullopt;
     auto api = pdfium::look_up_api(*library);

@@ -27,7 +27,8 @@ std::string pdfium_bind_failed_text();
 
 // Where a binding looks for the library.
 struct PdfiumSearch {
-    // Tried in order; a bare name goes through the system's standard library search.
+    // Tried in order; a bare name goes through the system's standard library search. A path
+    // is tried only when nobody but the user or root can write the file or its folder.
     std::vector<std::string> libraries;
     // Last resort: the copy the program carries, written under `temp_folder`.
     bool stored_copy = true;
