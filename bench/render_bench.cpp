@@ -7,7 +7,7 @@
 namespace {
 
 void BM_RenderPage(benchmark::State& state) {
-    pralune::platform::keep_freed_page_buffers();  // as the program does at start
+    pralune::platform::keep_large_blocks_for_reuse();  // as the program does at start
     pralune::PdfiumSearch search;
     search.libraries = {PRALUNE_BUILD_DIR "/libpdfium.so"};
     search.stored_copy = false;

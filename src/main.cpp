@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     pralune::platform::current_thread_number();  // the main thread is number 1
-    pralune::platform::keep_freed_page_buffers();
+    pralune::platform::keep_large_blocks_for_reuse();
 
     if (auto code = pralune::cli::run_command_line_mode(std::vector<std::string>(argv, argv + argc))) {
         pralune::cli::end_process(*code);

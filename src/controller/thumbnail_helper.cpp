@@ -11,7 +11,7 @@
 #include "platform/private_dir.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "render_engine/page_pixels.h"
+#include "render_engine/premultiply.h"
 
 namespace pralune {
 namespace {
