@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/computer_name.h"
@@ -22,15 +23,19 @@ struct OmtServiceNames {
 };
 OmtServiceNames omt_service_names(const std::string& computer_name, const std::string& sender_name);
 
+// The local address of a UDP socket connected towards a fixed documentation address
+// (192.0.2.1, RFC 5737) at port 80: the source the default route picks. Nothing is sent.
+std::optional<platform::Ipv4Address> omt_probe_route_address();
+
 struct OmtAnnounceSources {
     OmtAnnouncerFactory announcer = omt_system_announcer_factory();
     platform::ComputerNameSources computer_name = platform::system_computer_name_sources();
-    // The address towards which the local address is learnt; no packet is sent to it.
-    platform::Ipv4Endpoint route_probe{{192, 0, 2, 1}, 80};
+    // The local address the system routes outwards from (nothing when unknown).
+    std::function<std::optional<platform::Ipv4Address>()> route_address = omt_probe_route_address;
 };
 
-// The machine's local IPv4 address towards `route_probe`, else 127.0.0.1.
-platform::Ipv4Address omt_local_address(const platform::Ipv4Endpoint& route_probe);
+// The probed address, else 127.0.0.1 (also for 0.0.0.0: no route).
+platform::Ipv4Address omt_local_address(const std::optional<platform::Ipv4Address>& probed);
 
 // Builds the service record and registers it; the handle keeps the announcement alive.
 // Nothing when the announcer cannot start or refuses the record.
