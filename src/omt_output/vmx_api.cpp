@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "omt_output/omt_wire.h"
+#include "platform/private_folder.h"
 #include "platform/program_path.h"
 
 namespace pralune {
@@ -13,7 +15,7 @@ namespace {
 constexpr const char* VMX_FILE = "libvmx.so";
 
 template <class Fn>
-std::expected<void, std::string> look_up(const platform::SharedLibrary& library, const char* name, Fn& into) {
+std::expected<void, std::string> look_up(const platform::DynamicLibrary& library, const char* name, Fn& into) {
     auto address = library.symbol(name);
     if (!address) return std::unexpected(address.error());
     into = reinterpret_cast<Fn>(*address);
@@ -46,28 +48,28 @@ std::vector<std::string> vmx_library_candidates(const std::optional<std::filesys
 std::vector<std::string> vmx_library_candidates() {
     std::error_code ec;
     const auto temp = std::filesystem::temp_directory_path(ec);
-    return vmx_library_candidates(platform::running_program_path(), ec ? std::filesystem::path() : temp);
+    return vmx_library_candidates(platform::program_file_path(), ec ? std::filesystem::path() : temp);
 }
 
 std::expected<VmxApi, std::string> load_vmx_api(const std::vector<std::string>& candidates) {
     VmxApi api;
     std::optional<std::string> failure;
     for (const auto& candidate : candidates) {
-        auto library = platform::SharedLibrary::open(candidate);
+        auto library = platform::DynamicLibrary::open(candidate);
         if (library) {
-            api.library = std::move(*library);
+            api.library.emplace(std::move(*library));
             break;
         }
         failure = library.error();
     }
-    if (!api.library.loaded()) {
+    if (!api.library) {
         return std::unexpected("OMT: não foi possível carregar libvmx (" + failure.value_or("erro desconhecido") +
                                "). Coloque libvmx ao lado do executável. Tentativas: " + join(candidates, ", "));
     }
-    for (auto r : {look_up(api.library, "VMX_Create", api.create), look_up(api.library, "VMX_Destroy", api.destroy),
-                   look_up(api.library, "VMX_SetQuality", api.set_quality),
-                   look_up(api.library, "VMX_EncodeBGRX", api.encode_bgrx),
-                   look_up(api.library, "VMX_SaveTo", api.save_to)}) {
+    const auto& lib = *api.library;
+    for (auto r : {look_up(lib, "VMX_Create", api.create), look_up(lib, "VMX_Destroy", api.destroy),
+                   look_up(lib, "VMX_SetQuality", api.set_quality), look_up(lib, "VMX_EncodeBGRX", api.encode_bgrx),
+                   look_up(lib, "VMX_SaveTo", api.save_to)}) {
         if (!r) return std::unexpected(r.error());
     }
     return api;

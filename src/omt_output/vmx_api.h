@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "omt_output/omt_types.h"
-#include "platform/shared_library.h"
+#include "platform/dynamic_library.h"
 
 namespace pralune {
 
@@ -26,7 +26,7 @@ struct VmxApi {
                                           std::int32_t reserved);
     using SaveToFn = std::int32_t (*)(void* instance, std::uint8_t* buffer, std::int32_t length);
 
-    platform::SharedLibrary library;
+    std::optional<platform::DynamicLibrary> library;
     CreateFn create = nullptr;
     DestroyFn destroy = nullptr;
     SetQualityFn set_quality = nullptr;

@@ -1,23 +1,24 @@
 #include "platform/program_path.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <system_error>
+#include <string>
 
 namespace pralune::platform {
 
-std::optional<std::filesystem::path> running_program_path() {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || path.empty()) return std::nullopt;
-    return path;
-}
-
-bool is_private_folder(const std::filesystem::path& folder) {
-    struct stat st{};
-    if (::lstat(folder.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+std::optional<std::filesystem::path> program_file_path() {
+    std::string buffer(4096, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return std::filesystem::path(buffer);
+        }
+        // The link may have been cut to the buffer; try again with more room.
+        if (buffer.size() >= (std::size_t{1} << 20)) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 }  // namespace pralune::platform
