@@ -85,9 +85,10 @@ __attribute__((visibility("default"))) std::int32_t VMX_SaveTo(void* instance, s
     return static_cast<std::int32_t>(n);
 }
 
-// For tests: every call so far, one line each.
+// For tests: every call so far, one line each; valid until the next call. (No thread_local
+// here: it would keep the library loaded after its last dlclose.)
 __attribute__((visibility("default"))) const char* standin_vmx_journal() {
-    static thread_local std::string copy;
+    static std::string copy;
     std::lock_guard lock(journal_mutex);
     copy = journal;
     return copy.c_str();
