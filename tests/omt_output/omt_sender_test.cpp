@@ -270,13 +270,14 @@ TEST(OmtSender, CodecFailuresEndTheWorkerAndLaterOffersAreRefused) {
 TEST(OmtSender, DropWhileIdleReturnsQuicklyAndReleasesTheCodec) {
     test::StandinJournal journal;
     {
-        auto run = start({"Didev", 8, 8, 30, 0, 0});
-        port_of(run);
+        std::optional<Running> run = start({"Didev", 8, 8, 30, 0, 0});
+        port_of(*run);
+        const auto announcements = run->announcements;
         std::this_thread::sleep_for(50ms);
         const auto before = Clock::now();
-        run.sender = OmtSender::start({"x", 2, 2, 1, 0, 0}, {{std::vector<std::string>{}}, {}, {}});  // drops the first
+        run.reset();
         EXPECT_LT(Clock::now() - before, 200ms);
-        EXPECT_EQ(run.announcements->alive, 0) << "the announcement ended with the worker";
+        EXPECT_EQ(announcements->alive, 0) << "the announcement ended with the worker";
     }
     const auto lines = journal.lines();
     EXPECT_NE(lines.find("create 8x8"), std::string::npos);
