@@ -90,17 +90,25 @@ bool OmtTestReceiver::send(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool OmtTestReceiver::fill(std::size_t count, std::chrono::steady_clock::time_point deadline) {
+OmtTestReceiver::Received OmtTestReceiver::receive(std::chrono::steady_clock::time_point deadline) {
     std::uint8_t chunk[65536];
-    while (buffer_.size() < count) {
+    for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        if (left.count() <= 0) return Received::Timeout;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return Received::Ended;
+        if (n < 0) return Received::Failed;
         buffer_.insert(buffer_.end(), chunk, chunk + n);
+        return Received::Data;
+    }
+}
+
+bool OmtTestReceiver::fill(std::size_t count, std::chrono::steady_clock::time_point deadline) {
+    while (buffer_.size() < count) {
+        if (receive(deadline) != Received::Data) return false;
     }
     return true;
 }
@@ -119,31 +127,20 @@ std::optional<OmtReceivedPacket> OmtTestReceiver::read_packet(std::chrono::milli
 }
 
 std::size_t OmtTestReceiver::drain(std::chrono::milliseconds quiet) {
-    std::size_t count = buffer_.size();
-    buffer_.clear();
-    std::uint8_t chunk[65536];
-    for (;;) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return count;
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n <= 0) return count;
-        count += static_cast<std::size_t>(n);
-    }
+    std::size_t count = 0;
+    do {
+        count += buffer_.size();
+        buffer_.clear();
+    } while (receive(std::chrono::steady_clock::now() + quiet) == Received::Data);
+    return count;
 }
 
 bool OmtTestReceiver::closed_by_sender(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::uint8_t chunk[65536];
-    buffer_.clear();
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
-        if (n < 0) return false;
+        buffer_.clear();
+        const auto r = receive(deadline);
+        if (r != Received::Data) return r == Received::Ended;
     }
 }
 

@@ -53,6 +53,9 @@ public:
 
 private:
     explicit OmtTestReceiver(int fd) : fd_(fd) {}
+    enum class Received { Data, Timeout, Ended, Failed };
+    // One read appended to `buffer_`, waiting until `deadline` at most.
+    Received receive(std::chrono::steady_clock::time_point deadline);
     // Reads until `buffer_` holds `count` bytes; false on timeout or end of stream.
     bool fill(std::size_t count, std::chrono::steady_clock::time_point deadline);
 
