@@ -56,7 +56,8 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_message(const OmtSe
 }
 
 std::uint64_t ticks_100ns(Clock::duration d) {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(d).count());
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<Ticks>(d).count());
 }
 
 }  // namespace
@@ -124,6 +125,7 @@ std::expected<void, std::string> omt_worker(OmtSenderConfig config, const OmtSen
 void omt_worker_thread(OmtSenderConfig config, OmtSenderHooks hooks, Receiver<OmtMessage> frames,
                        std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<OmtErrorSlot> last_error) {
     auto result = omt_worker(std::move(config), hooks, frames, *stop);
+    frames.reset();  // from here on every offer is refused
     if (!result) {
         std::lock_guard lock(last_error->mutex);
         last_error->text = std::move(result.error());
