@@ -45,6 +45,7 @@ NdiSender& NdiSender::operator=(NdiSender&& other) noexcept {
         slot_ = std::move(other.slot_);
         stop_ = std::move(other.stop_);
         worker_ = std::move(other.worker_);
+        spare_ = std::move(other.spare_);
     }
     return *this;
 }
@@ -128,7 +129,8 @@ std::expected<void, std::string> NdiSender::send_frame(const PageImage& page, st
         format = FeedFormat{slot_->width, slot_->height, slot_->fps};
     }
     // Built without the lock: the worker keeps sending the previous picture meanwhile.
-    auto picture = letterbox_picture(page, format.width, format.height, ResizeFilter::NearestNeighbour, kInvalidFrame);
+    auto picture = letterbox_picture(page, format.width, format.height, ResizeFilter::NearestNeighbour, kInvalidFrame,
+                                     std::move(spare_));
     if (!picture) return std::unexpected(picture.error());
     burn_pen_overlay(picture->canvas, format.width, format.height, picture->rect, strokes, laser,
                      SegmentStepping::FloatEnds, kNdiOverlayColour);
@@ -141,7 +143,7 @@ std::expected<void, std::string> NdiSender::send_frame(const PageImage& page, st
     slot_->pixels.swap(picture->canvas);
     ++slot_->generation;
     lock->unlock();
-    // The old picture is freed outside the lock.
+    spare_ = std::move(picture->canvas);
     return {};
 }
 

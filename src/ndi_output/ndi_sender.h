@@ -76,6 +76,8 @@ private:
     std::shared_ptr<NdiFrameSlot> slot_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::thread worker_;
+    // The picture send_frame last swapped out, rebuilt into by the next one (UI thread only).
+    std::vector<std::uint8_t> spare_;
 };
 
 }  // namespace pralune

@@ -19,31 +19,48 @@ struct AxisTaps {
 AxisTaps tent_taps(std::uint32_t source, std::uint32_t destination) {
     const float ratio = static_cast<float>(source) / static_cast<float>(destination);
     const float radius = std::max(1.0f, ratio);
-    AxisTaps taps;
-    taps.span = static_cast<std::uint32_t>(std::ceil(radius * 2.0f)) + 1;
-    taps.first.resize(destination);
-    taps.weights.assign(std::size_t{destination} * taps.span, 0.0f);
+    // Source pixel k has its centre at k + 0.5 and weighs 1 - distance / radius; only the
+    // pixels with a positive weight are kept, the widest run sets the span.
+    std::vector<std::uint32_t> first(destination), count(destination);
+    std::vector<float> runs;
+    runs.reserve(std::size_t{destination} * (static_cast<std::size_t>(radius * 2.0f) + 2));
+    std::vector<std::size_t> run_start(destination);
+    std::uint32_t span = 1;
     for (std::uint32_t d = 0; d < destination; ++d) {
         const float centre = (static_cast<float>(d) + 0.5f) * ratio;
-        // Source pixel k has its centre at k + 0.5; taps lie strictly within the radius.
         const std::int64_t lo = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(centre - radius - 0.5f)));
-        std::int64_t hi = std::min<std::int64_t>(source - 1, static_cast<std::int64_t>(std::ceil(centre + radius - 0.5f)));
-        hi = std::min<std::int64_t>(hi, lo + taps.span - 1);
-        float* w = taps.weights.data() + std::size_t{d} * taps.span;
+        const std::int64_t hi =
+            std::min<std::int64_t>(source - 1, static_cast<std::int64_t>(std::ceil(centre + radius - 0.5f)));
+        run_start[d] = runs.size();
         float sum = 0.0f;
         for (std::int64_t k = lo; k <= hi; ++k) {
-            const float distance = std::fabs(static_cast<float>(k) + 0.5f - centre);
-            const float weight = std::max(0.0f, 1.0f - distance / radius);
-            w[k - lo] = weight;
+            const float weight = 1.0f - std::fabs(static_cast<float>(k) + 0.5f - centre) / radius;
+            if (weight <= 0.0f) {
+                if (count[d] == 0) continue;
+                break;
+            }
+            if (count[d] == 0) first[d] = static_cast<std::uint32_t>(k);
+            runs.push_back(weight);
             sum += weight;
+            ++count[d];
         }
-        if (sum <= 0.0f) {
-            // Cannot happen for a tent of radius >= 1, but keep the picture defined.
-            w[0] = 1.0f;
+        if (count[d] == 0) {
+            // Cannot happen for a tent of radius >= 1; keep the picture defined all the same.
+            first[d] = static_cast<std::uint32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), 0, source - 1));
+            runs.push_back(1.0f);
             sum = 1.0f;
+            count[d] = 1;
         }
-        for (std::uint32_t t = 0; t < taps.span; ++t) w[t] /= sum;
-        taps.first[d] = static_cast<std::uint32_t>(lo);
+        for (std::uint32_t t = 0; t < count[d]; ++t) runs[run_start[d] + t] /= sum;
+        span = std::max(span, count[d]);
+    }
+    AxisTaps taps;
+    taps.span = span;
+    taps.first = std::move(first);
+    taps.weights.assign(std::size_t{destination} * span, 0.0f);
+    for (std::uint32_t d = 0; d < destination; ++d) {
+        std::copy_n(runs.begin() + static_cast<std::ptrdiff_t>(run_start[d]), count[d],
+                    taps.weights.begin() + static_cast<std::ptrdiff_t>(std::size_t{d} * span));
     }
     return taps;
 }
