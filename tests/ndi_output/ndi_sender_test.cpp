@@ -110,6 +110,14 @@ TEST_F(NdiSenderTest, NormalisesTheAskedFormat) {
     }
 }
 
+TEST_F(NdiSenderTest, ANameHoldingANulIsCutThere) {
+    NdiSender sender = start(16, 8, 60, std::string("Pralune\0 (Audience)", 18));
+    StandinNdiCreate create{};
+    ASSERT_TRUE(standin().last_create(create));
+    EXPECT_STREQ(create.name, "Pralune");
+    EXPECT_TRUE(standin().wait_for_frame([](auto&, auto&) { return true; }));
+}
+
 TEST_F(NdiSenderTest, DeliversTheLetterboxedPageInBgrxWithTheRedOverlay) {
     NdiSender sender = start(64, 36, 60);
     // 32 x 18 page shown at twice its size: feed pixel (x, y) is page pixel (x / 2, y / 2).
