@@ -73,12 +73,14 @@ std::expected<LetterboxedPicture, std::string> letterbox_picture(std::span<const
                                                                  std::uint64_t width, std::uint64_t height,
                                                                  std::uint32_t feed_width,
                                                                  std::uint32_t feed_height, ResizeFilter filter,
-                                                                 std::string_view invalid_text) {
+                                                                 std::string_view invalid_text,
+                                                                 std::vector<std::uint8_t> reuse) {
     const auto source = checked_rgba_source(pixels, width, height);
     if (!source || feed_width < 2 || feed_height < 2 || feed_width > kMaxFeedSide || feed_height > kMaxFeedSide) {
         return std::unexpected(std::string(invalid_text));
     }
     LetterboxedPicture picture;
+    picture.canvas = std::move(reuse);
     picture.rect = letterbox_rect(source->width, source->height, feed_width, feed_height);
     const LetterboxRect& rect = picture.rect;
     const std::size_t stride = std::size_t{feed_width} * 4;

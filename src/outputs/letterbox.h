@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "render_engine/page_image.h"
@@ -39,19 +40,24 @@ LetterboxRect letterbox_rect(std::uint32_t source_width, std::uint32_t source_he
 
 // Fits an R, G, B, A source (width and height taken as at least 1) into an opaque black
 // feed canvas in B, G, R, 255 order. `invalid_text` is returned when the source holds
-// too few pixels, or when the feed size is outside 2..kMaxFeedSide.
+// too few pixels, or when the feed size is outside 2..kMaxFeedSide. The canvas is built
+// in `reuse` when given (an earlier canvas: every byte is rewritten, and one of the same
+// size needs no new allocation).
 std::expected<LetterboxedPicture, std::string> letterbox_picture(std::span<const std::uint8_t> pixels,
                                                                  std::uint64_t width, std::uint64_t height,
                                                                  std::uint32_t feed_width,
                                                                  std::uint32_t feed_height, ResizeFilter filter,
-                                                                 std::string_view invalid_text);
+                                                                 std::string_view invalid_text,
+                                                                 std::vector<std::uint8_t> reuse = {});
 
 inline std::expected<LetterboxedPicture, std::string> letterbox_picture(const PageImage& page,
                                                                         std::uint32_t feed_width,
                                                                         std::uint32_t feed_height,
                                                                         ResizeFilter filter,
-                                                                        std::string_view invalid_text) {
-    return letterbox_picture(page.pixels, page.width, page.height, feed_width, feed_height, filter, invalid_text);
+                                                                        std::string_view invalid_text,
+                                                                        std::vector<std::uint8_t> reuse = {}) {
+    return letterbox_picture(page.pixels, page.width, page.height, feed_width, feed_height, filter, invalid_text,
+                             std::move(reuse));
 }
 
 }  // namespace pralune

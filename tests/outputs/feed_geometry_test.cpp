@@ -101,6 +101,19 @@ TEST(LetterboxPicture, SameSizeIsCopiedInBlueGreenRedOrderWithoutAlpha) {
     }
 }
 
+TEST(LetterboxPicture, AReusedCanvasIsRewrittenWhole) {
+    const auto src = pattern(30, 40);
+    for (const auto filter : {ResizeFilter::NearestNeighbour, ResizeFilter::Triangle}) {
+        const auto fresh = letterbox_picture(src, 30, 40, 64, 36, filter, "bad");
+        for (const std::size_t reused_size : {std::size_t{64} * 36 * 4, std::size_t{10}, std::size_t{100000}}) {
+            const auto reused = letterbox_picture(src, 30, 40, 64, 36, filter, "bad",
+                                                  std::vector<std::uint8_t>(reused_size, 0x55));
+            ASSERT_TRUE(fresh && reused);
+            EXPECT_EQ(reused->canvas, fresh->canvas) << reused_size;
+        }
+    }
+}
+
 TEST(LetterboxPicture, NearestNeighbourTakesTheCoveringSourcePixel) {
     // 3 x 3 into 8 x 8: destination d takes source floor((d + 0.5) * 3 / 8).
     const auto src = pattern(3, 3);
