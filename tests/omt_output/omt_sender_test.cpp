@@ -249,9 +249,9 @@ TEST(OmtSender, CodecFailuresEndTheWorkerAndLaterOffersAreRefused) {
         const char* text;
         bool at_encode;  // needs a subscriber to get that far
     } cases[] = {
-        {"STANDIN_VMX_CREATE_NULL", "1", "OMT: VMX_Create retornou null", false},
-        {"STANDIN_VMX_ENCODE_RESULT", "-7", "OMT: VMX_EncodeBGRX falhou (-7)", true},
-        {"STANDIN_VMX_SAVE_RESULT", "0", "OMT: VMX_SaveTo retornou tamanho inválido", true},
+        {"PRALUNE_STANDIN_VMX_CREATE_NULL", "1", "OMT: VMX_Create retornou null", false},
+        {"PRALUNE_STANDIN_VMX_ENCODE_RESULT", "-7", "OMT: VMX_EncodeBGRX falhou (-7)", true},
+        {"PRALUNE_STANDIN_VMX_SAVE_RESULT", "0", "OMT: VMX_SaveTo retornou tamanho inválido", true},
     };
     for (const auto& c : cases) {
         test::ScopedEnv fail(c.variable, c.value);

@@ -108,10 +108,10 @@ TEST(VmxApi, CodecFailuresGiveTheirTexts) {
         const char* value;
         const char* text;
     } cases[] = {
-        {"STANDIN_VMX_ENCODE_RESULT", "-7", "OMT: VMX_EncodeBGRX falhou (-7)"},
-        {"STANDIN_VMX_ENCODE_RESULT", "3", "OMT: VMX_EncodeBGRX falhou (3)"},
-        {"STANDIN_VMX_SAVE_RESULT", "0", "OMT: VMX_SaveTo retornou tamanho inválido"},
-        {"STANDIN_VMX_SAVE_RESULT", "-1", "OMT: VMX_SaveTo retornou tamanho inválido"},
+        {"PRALUNE_STANDIN_VMX_ENCODE_RESULT", "-7", "OMT: VMX_EncodeBGRX falhou (-7)"},
+        {"PRALUNE_STANDIN_VMX_ENCODE_RESULT", "3", "OMT: VMX_EncodeBGRX falhou (3)"},
+        {"PRALUNE_STANDIN_VMX_SAVE_RESULT", "0", "OMT: VMX_SaveTo retornou tamanho inválido"},
+        {"PRALUNE_STANDIN_VMX_SAVE_RESULT", "-1", "OMT: VMX_SaveTo retornou tamanho inválido"},
     };
     auto encoder = VmxEncoder::create(config, api).value();
     for (const auto& c : cases) {
@@ -119,11 +119,11 @@ TEST(VmxApi, CodecFailuresGiveTheirTexts) {
         EXPECT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black).error(), c.text);
     }
     {
-        test::ScopedEnv fail("STANDIN_VMX_SAVE_RESULT", "1000000");
+        test::ScopedEnv fail("PRALUNE_STANDIN_VMX_SAVE_RESULT", "1000000");
         EXPECT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black)->size(), 64u)
             << "a codec that claims more than the buffer is cut to the buffer";
     }
-    test::ScopedEnv fail("STANDIN_VMX_CREATE_NULL", "1");
+    test::ScopedEnv fail("PRALUNE_STANDIN_VMX_CREATE_NULL", "1");
     EXPECT_EQ(VmxEncoder::create(config, api).error(), "OMT: VMX_Create retornou null");
 }
 

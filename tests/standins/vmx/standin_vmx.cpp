@@ -2,9 +2,9 @@
 // what the program expects of them. "Encoding" is a plain copy of the picture, so a test
 // receiver can check pixels. Every call is written to a journal that tests read through
 // standin_vmx_journal(). Failures are asked for through the environment:
-//   STANDIN_VMX_CREATE_NULL=1      VMX_Create gives null
-//   STANDIN_VMX_ENCODE_RESULT=<n>  VMX_EncodeBGRX gives n
-//   STANDIN_VMX_SAVE_RESULT=<n>    VMX_SaveTo gives n (nothing is written)
+//   PRALUNE_STANDIN_VMX_CREATE_NULL=1      VMX_Create gives null
+//   PRALUNE_STANDIN_VMX_ENCODE_RESULT=<n>  VMX_EncodeBGRX gives n
+//   PRALUNE_STANDIN_VMX_SAVE_RESULT=<n>    VMX_SaveTo gives n (nothing is written)
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +46,7 @@ struct VmxSize {
 __attribute__((visibility("default"))) void* VMX_Create(VmxSize size, std::int32_t profile, std::int32_t color_space) {
     note("create " + std::to_string(size.width) + "x" + std::to_string(size.height) + " profile=" +
          std::to_string(profile) + " color=" + std::to_string(color_space));
-    if (env("STANDIN_VMX_CREATE_NULL") != nullptr || size.width <= 0 || size.height <= 0) return nullptr;
+    if (env("PRALUNE_STANDIN_VMX_CREATE_NULL") != nullptr || size.width <= 0 || size.height <= 0) return nullptr;
     auto* instance = new Instance;
     instance->width = size.width;
     instance->height = size.height;
@@ -66,7 +66,7 @@ __attribute__((visibility("default"))) std::int32_t VMX_SetQuality(void*, std::i
 __attribute__((visibility("default"))) std::int32_t VMX_EncodeBGRX(void* instance, const std::uint8_t* picture,
                                                                    std::int32_t stride, std::int32_t reserved) {
     note("encode stride=" + std::to_string(stride) + " reserved=" + std::to_string(reserved));
-    if (const char* r = env("STANDIN_VMX_ENCODE_RESULT")) return std::atoi(r);
+    if (const char* r = env("PRALUNE_STANDIN_VMX_ENCODE_RESULT")) return std::atoi(r);
     auto* in = static_cast<Instance*>(instance);
     const std::size_t row = static_cast<std::size_t>(in->width) * 4;
     in->picture.resize(row * static_cast<std::size_t>(in->height));
@@ -78,7 +78,7 @@ __attribute__((visibility("default"))) std::int32_t VMX_EncodeBGRX(void* instanc
 
 __attribute__((visibility("default"))) std::int32_t VMX_SaveTo(void* instance, std::uint8_t* buffer, std::int32_t length) {
     note("save length=" + std::to_string(length));
-    if (const char* r = env("STANDIN_VMX_SAVE_RESULT")) return std::atoi(r);
+    if (const char* r = env("PRALUNE_STANDIN_VMX_SAVE_RESULT")) return std::atoi(r);
     auto* in = static_cast<Instance*>(instance);
     const std::size_t n = std::min(in->picture.size(), static_cast<std::size_t>(length < 0 ? 0 : length));
     std::memcpy(buffer, in->picture.data(), n);
