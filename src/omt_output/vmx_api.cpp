@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
 #include <utility>
 
 #include "omt_output/omt_wire.h"
 #include "platform/private_folder.h"
 #include "platform/program_path.h"
+#include "platform/temporary_folder.h"
 
 namespace pralune {
 namespace {
@@ -46,9 +46,8 @@ std::vector<std::string> vmx_library_candidates(const std::optional<std::filesys
 }
 
 std::vector<std::string> vmx_library_candidates() {
-    std::error_code ec;
-    const auto temp = std::filesystem::temp_directory_path(ec);
-    return vmx_library_candidates(platform::program_file_path(), ec ? std::filesystem::path() : temp);
+    return vmx_library_candidates(platform::program_file_path(),
+                                  platform::temporary_folder().value_or(std::filesystem::path()));
 }
 
 std::expected<VmxApi, std::string> load_vmx_api(const std::vector<std::string>& candidates) {
