@@ -1,0 +1,40 @@
+#include "platform/private_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace pralune::platform {
+namespace {
+
+bool is_private_folder(const std::filesystem::path& path) {
+    struct stat st {};
+    // lstat: a symbolic link planted at the name is never followed.
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> ensure_private_folder(const std::filesystem::path& wanted) {
+    std::error_code ignored;
+    if (wanted.has_parent_path()) std::filesystem::create_directories(wanted.parent_path(), ignored);
+    if (mkdir(wanted.c_str(), 0700) == 0) {
+        // The umask may have taken the owner's own bits away.
+        chmod(wanted.c_str(), 0700);
+    }
+    if (is_private_folder(wanted)) return wanted;
+
+    std::string pattern = wanted.string() + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return std::unexpected("cannot create a private folder beside " + wanted.string() + ": " +
+                               std::strerror(errno));
+    }
+    return std::filesystem::path(pattern);
+}
+
+}  // namespace pralune::platform

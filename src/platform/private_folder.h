@@ -1,0 +1,14 @@
+#pragma once
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace pralune::platform {
+
+// A folder that only the current user can write, at `wanted` when possible: it is created
+// there (mode 0700, parents too) or, when it exists, used only when it is a real folder
+// owned by the user and not writable by group or others. Otherwise a fresh private folder
+// named after `wanted` with a random ending takes its place. Gives the folder's path.
+std::expected<std::filesystem::path, std::string> ensure_private_folder(const std::filesystem::path& wanted);
+
+}  // namespace pralune::platform
