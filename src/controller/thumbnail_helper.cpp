@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "platform/png_codec.h"
-#include "platform/private_dir.h"
+#include "platform/private_folder.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "render_engine/premultiply.h"
+#include "render_engine/page_pixels.h"
 
 namespace pralune {
 namespace {
@@ -42,6 +42,14 @@ std::expected<SharedPageImage, std::string> load_png(const std::filesystem::path
     image->pixels = std::move(rgba->pixels);
     premultiply_rgba(image->pixels);
     return SharedPageImage(std::move(image));
+}
+
+// The helper's files go to a folder of this user's own inside the temporary folder.
+std::expected<std::filesystem::path, std::string> thumbnail_folder() {
+    std::error_code error;
+    const auto temp = std::filesystem::temp_directory_path(error);
+    if (error) return std::unexpected(error.message());
+    return platform::ensure_private_folder(temp / ("pralune_thumbnails_" + std::to_string(::geteuid())));
 }
 
 std::string describe_exit(const platform::ExitStatus& status) {
@@ -80,7 +88,7 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
     // Not the shared temporary folder itself: another user could plant or swap files there.
     std::filesystem::path folder = config.folder;
     if (folder.empty()) {
-        auto own_folder = platform::private_temp_dir();
+        auto own_folder = thumbnail_folder();
         if (!own_folder) return std::unexpected("thumbnail folder: " + own_folder.error());
         folder = std::move(*own_folder);
     }
