@@ -1,10 +1,10 @@
 #include "controller/thumbnail_helper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/png_codec.h"
@@ -124,7 +124,9 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
             remove_quietly(png);
             return std::unexpected(std::string("thumbnail helper timeout"));
         }
-        std::this_thread::sleep_for(config.poll_interval);
+        // Wakes early when the helper ends, so a finished picture is not left waiting.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        child->sleep_until_exit(std::clamp(left, std::chrono::milliseconds(0), config.poll_interval));
     }
 }
 
