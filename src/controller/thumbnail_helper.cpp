@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <unistd.h>
 
 #include "platform/png_codec.h"
 #include "platform/private_folder.h"
 #include "platform/process.h"
+#include "platform/read_only_file.h"
 #include "platform/threads.h"
 #include "render_engine/page_pixels.h"
 
@@ -23,11 +23,15 @@ void remove_quietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
+// A PNG far beyond the largest page picture (8192 px wide) is refused before it allocates.
+constexpr std::uint64_t MAX_PNG_BYTES = std::uint64_t{1} << 30;
+
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::unexpected(std::string("read error"));
+    auto opened = platform::ReadOnlyFile::open(file.string());
+    if (!opened) return std::unexpected(opened.error());
+    if (opened->size() > MAX_PNG_BYTES) return std::unexpected(std::string("file too large"));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size()));
+    if (!opened->read_at(0, bytes.data(), bytes.size())) return std::unexpected(std::string("read error"));
     return bytes;
 }
 
