@@ -57,6 +57,30 @@ TEST(ThumbnailHelper, ReadsThePictureBackAndDeletesThePng) {
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
 }
 
+TEST(ThumbnailHelper, FilesGoToAPrivateFolderInTheTemporaryFolder) {
+    test::TempFolder temp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", temp.path().c_str(), 1);
+    auto image = spawn_thumbnail_helper("exit1", 360, {.exe_path = FAKE_HELPER, .folder = {}});
+    if (before) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+
+    ASSERT_FALSE(image);
+    const auto folder = temp / ("pralune_thumbnails_" + std::to_string(::geteuid()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const auto err_files = files_ending_in(folder, ".png.err.txt");
+    ASSERT_EQ(err_files.size(), 1u);
+    EXPECT_TRUE(err_files[0].starts_with("pralune_preload_" + std::to_string(::getpid()) + "_ThreadId_"))
+        << err_files[0];
+}
+
 TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
     struct Case {
         std::string mode;
@@ -133,11 +157,13 @@ TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
     ASSERT_TRUE(job_sender.send({"png", 7, true}));
     ASSERT_TRUE(job_sender.send({"png", 9, false}));
     ASSERT_TRUE(job_sender.send({"exit1", 360, true}));
+    ASSERT_TRUE(job_sender.send({"exit1", 360, true}));
 
     auto first = result_receiver.recv_for(10s);
     auto second = result_receiver.recv_for(10s);
     auto third = result_receiver.recv_for(10s);
-    ASSERT_TRUE(first && second && third);
+    auto fourth = result_receiver.recv_for(10s);
+    ASSERT_TRUE(first && second && third && fourth);
     EXPECT_EQ(first->path, "png");
     ASSERT_TRUE(first->image);
     EXPECT_EQ((*first->image)->width, 7u);
@@ -148,6 +174,9 @@ TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
     EXPECT_EQ(third->path, "exit1");
     ASSERT_FALSE(third->image);
     EXPECT_EQ(third->image.error(), "thumbnail helper exited with exit code: 1");
+    ASSERT_FALSE(fourth->image);
+    // The same path twice: two runs under two PNG names, as their error files show.
+    EXPECT_EQ(files_ending_in(dir.path(), ".png.err.txt").size(), 2u);
 
     // The receiving side goes first while a job runs: its result is dropped, the worker
     // finishes the job and ends once the job sender is gone too.
