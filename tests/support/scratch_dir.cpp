@@ -1,0 +1,13 @@
+#include "scratch_dir.h"
+
+#include "pdf_writer.h"
+
+namespace pralune::test {
+
+std::filesystem::path ScratchDir::write(std::string_view name, std::string_view content) const {
+    const auto file = path() / name;
+    write_file_bytes(file, content);
+    return file;
+}
+
+}  // namespace pralune::test
