@@ -197,11 +197,11 @@ namespace {
 TEST(ThumbnailHelper, RealProgramRendersTheFirstPage) {
     test::TempFolder dir;
     const auto pdf = dir / "slides.pdf";
-    test::PdfSpec spec;
-    spec.pages.resize(2);
-    spec.pages[0].lines = {"Primeira página"};  // 612 x 792 pt
-    spec.pages[1].width = spec.pages[1].height = 300;
-    ASSERT_TRUE(test::write_pdf(pdf, spec));
+    test::PdfSpec deck;
+    deck.pages.resize(2);
+    deck.pages[0].lines = {"Primeira página"};  // 612 x 792 pt
+    deck.pages[1].width = deck.pages[1].height = 300;
+    ASSERT_TRUE(test::write_pdf(pdf, deck));
     const ThumbnailHelperConfig config{.exe_path = PRALUNE_BUILD_DIR "/pralune", .folder = dir.path()};
 
     auto image = spawn_thumbnail_helper(pdf.string(), 360, config);
