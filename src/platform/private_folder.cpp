@@ -20,6 +20,20 @@ bool is_private_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::expected<void, std::string> create_folders(const std::filesystem::path& folder) {
+    std::filesystem::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        if (mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        return std::unexpected("cannot create " + prefix.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::unexpected(folder.string() + " is not a folder");
+    }
+    return {};
+}
+
 std::expected<std::filesystem::path, std::string> ensure_private_folder(const std::filesystem::path& wanted) {
     std::error_code ignored;
     if (wanted.has_parent_path()) std::filesystem::create_directories(wanted.parent_path(), ignored);

@@ -63,23 +63,32 @@ std::optional<RenderSize> render_size(float page_width, float page_height, std::
 }
 
 void premultiply_rgba(std::span<std::uint8_t> rgba) {
-    // Rendered pages are opaque: find that out a block at a time (the AND of every pixel
-    // word keeps the alpha byte at 255 only when all alphas are 255) and touch nothing.
-    constexpr std::size_t block_pixels = 1024;
-    const std::size_t pixel_count = rgba.size() / 4;
-    for (std::size_t first = 0; first < pixel_count; first += block_pixels) {
-        const std::size_t count = std::min(block_pixels, pixel_count - first);
-        std::uint8_t* block = rgba.data() + first * 4;
-        std::uint32_t all = 0xFFFFFFFFu;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint32_t word;
-            std::memcpy(&word, block + i * 4, 4);
-            all &= word;
+    // Rendered pages are opaque: find that out a block at a time and touch nothing. The AND
+    // of every 8-byte word keeps both alpha bytes at 255 only when all alphas are 255; four
+    // accumulators keep the loop from waiting on itself.
+    constexpr std::size_t block_bytes = 4096;
+    constexpr std::uint64_t alpha_mask = 0xFF000000FF000000ull;
+    const std::size_t total = rgba.size() - rgba.size() % 4;
+    for (std::size_t first = 0; first < total; first += block_bytes) {
+        const std::size_t count = std::min(block_bytes, total - first);
+        std::uint8_t* block = rgba.data() + first;
+        std::uint64_t acc[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+        std::size_t i = 0;
+        for (; i + 32 <= count; i += 32) {
+            std::uint64_t w[4];
+            std::memcpy(w, block + i, 32);
+            acc[0] &= w[0];
+            acc[1] &= w[1];
+            acc[2] &= w[2];
+            acc[3] &= w[3];
         }
-        std::uint8_t alpha_bits[4];
-        std::memcpy(alpha_bits, &all, 4);
-        if (alpha_bits[3] == 255) continue;
-        for (std::size_t i = 0; i < count; ++i) premultiply_pixel(block + i * 4);
+        for (; i < count; i += 4) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, block + i, 4);
+            acc[0] &= (std::uint64_t{pixel} << 32) | pixel;
+        }
+        if ((acc[0] & acc[1] & acc[2] & acc[3] & alpha_mask) == alpha_mask) continue;
+        for (std::size_t p = 0; p < count; p += 4) premultiply_pixel(block + p);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -94,6 +96,39 @@ TEST(PdfiumBinding, StoredCopyIsWrittenOnceThenReusedWhileItsBytesMatch) {
     EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
     // Nothing but the library is left in the folder (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(PdfiumBinding, ProcessesWritingTheStoredCopyTogetherEachLoadAWholeOne) {
+    test::TempFolder temp;
+    const fs::path file =
+        temp / ("pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_") / "libpdfium.so";
+    const std::string pdf = (temp / "one.pdf").string();
+    ASSERT_TRUE(test::write_pdf(pdf, test::PdfSpec{{test::PdfPage{}}, {}}));
+    for (int round = 0; round < 3; ++round) {
+        fs::remove(file);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // Only the stored copy, under TMPDIR as the program would place it.
+                setenv("TMPDIR", temp.path().c_str(), 1);
+                setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+                PdfiumSearch search;
+                PdfiumEngine engine(search);
+                const bool ok = engine.bind() && engine.open_document(pdf) && engine.render_page(0, 50);
+                _exit(ok ? 0 : 1);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(PdfiumBinding, UnsafeStoredCopyFolderIsReplacedByAFreshPrivateOne) {

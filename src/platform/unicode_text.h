@@ -1,0 +1,15 @@
+#pragma once
+// Small UTF-8 helpers shared by the text trimming and the speaker notes.
+#include <cstddef>
+#include <string_view>
+
+namespace pralune::platform {
+
+// Decodes one UTF-8 code point at `pos` into `cp`; returns its length in bytes,
+// or 0 when the bytes there are not a well-formed sequence.
+std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& cp);
+
+// True for the code points with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t cp);
+
+}  // namespace pralune::platform

@@ -1,0 +1,3 @@
+#pragma once
+// The premultiplication rule of rendered pages lives with the page pixels.
+#include "render_engine/page_pixels.h"

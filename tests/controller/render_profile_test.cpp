@@ -1,0 +1,102 @@
+#include "controller/render_profile.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
+
+namespace pralune {
+namespace {
+
+using platform::GpuDeviceType;
+using namespace std::chrono_literals;
+
+TEST(RenderProfile, LabelFollowsTheDeviceType) {
+    struct Case {
+        std::optional<GpuDeviceType> type;
+        std::string_view label;
+        bool gpu;
+    };
+    const Case cases[] = {
+        {GpuDeviceType::DiscreteGpu, "High Performance GPU Mode (VRAM Cache)", true},
+        {GpuDeviceType::IntegratedGpu, "Hybrid Mode (Integrated)", false},
+        {GpuDeviceType::VirtualGpu, "Software CPU Fallback", false},
+        {GpuDeviceType::Cpu, "Software CPU Fallback", false},
+        {GpuDeviceType::Other, "Software CPU Fallback", false},
+        {std::nullopt, "CPU Optimized", false},
+    };
+    test::ScratchDir proc;
+    for (const Case& c : cases) {
+        std::optional<platform::GpuAdapter> adapter;
+        if (c.type) adapter = platform::GpuAdapter{"Adapter X", "Gl", *c.type};
+        const auto profile = RenderProfile::detect(adapter, platform::SystemStats(proc.path()));
+        EXPECT_EQ(profile.mode_label, c.label);
+        EXPECT_EQ(profile.wants_gpu(), c.gpu) << c.label;
+        EXPECT_EQ(profile.gpu_name, c.type ? "Adapter X" : "None / Fallback");
+        EXPECT_EQ(profile.gpu_backend, c.type ? "Gl" : "Software CPU");
+    }
+}
+
+TEST(RenderProfile, OpenGlStringsGiveTheDeviceType) {
+    struct Case {
+        std::string_view renderer;
+        std::string_view vendor;
+        GpuDeviceType type;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa", GpuDeviceType::Cpu},
+        {"softpipe", "Mesa", GpuDeviceType::Cpu},
+        {"Software Rasterizer (swrast)", "Mesa Project", GpuDeviceType::Cpu},
+        {"virgl (NVIDIA GeForce RTX 3060)", "Red Hat", GpuDeviceType::VirtualGpu},
+        {"SVGA3D; build: RELEASE", "VMware, Inc.", GpuDeviceType::VirtualGpu},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Intel", GpuDeviceType::IntegratedGpu},
+        {"AMD Radeon Graphics (radeonsi, renoir, LLVM 15.0.6)", "AMD", GpuDeviceType::IntegratedGpu},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "NVIDIA Corporation", GpuDeviceType::DiscreteGpu},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", "AMD", GpuDeviceType::DiscreteGpu},
+        {"Some Future GPU", "Nobody", GpuDeviceType::Other},
+    };
+    for (const Case& c : cases) {
+        const auto adapter = platform::gl_adapter(c.renderer, c.vendor);
+        EXPECT_EQ(adapter.device_type, c.type) << c.renderer;
+        EXPECT_EQ(adapter.name, c.renderer);
+        EXPECT_EQ(adapter.backend, "Gl");
+    }
+    // A software renderer keeps its own name beside the fallback label.
+    test::ScratchDir proc;
+    const auto profile = RenderProfile::detect(platform::gl_adapter("llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa"),
+                                               platform::SystemStats(proc.path()));
+    EXPECT_EQ(profile.gpu_name, "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ(profile.mode_label, "Software CPU Fallback");
+}
+
+TEST(RenderProfile, FiguresRefreshOnlyAfterMoreThanOneSecond) {
+    test::ScratchDir proc;
+    proc.write("stat", "cpu0 0 0 0 100\ncpu1 0 0 0 100\n");
+    proc.write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 600 kB\n");
+    const auto t0 = RenderProfile::Clock::time_point{} + 100s;
+    auto profile = RenderProfile::detect(std::nullopt, platform::SystemStats(proc.path()), t0);
+    EXPECT_EQ(profile.ram_total, 1000u * 1024);
+    EXPECT_EQ(profile.ram_used, 0u);
+    EXPECT_EQ(profile.cpu_percent, 0.0f);
+    EXPECT_EQ(profile.last_refresh, t0);
+
+    proc.write("stat", "cpu0 50 0 0 150\ncpu1 100 0 0 100\n");  // 50 % and 100 %
+    proc.write("meminfo", "MemTotal: 2000 kB\nMemAvailable: 500 kB\n");
+    EXPECT_FALSE(profile.refresh_if_due(t0 + 500ms));
+    EXPECT_FALSE(profile.refresh_if_due(t0 + 1s));  // exactly one second is not enough
+    EXPECT_EQ(profile.cpu_percent, 0.0f);
+    EXPECT_EQ(profile.ram_used, 0u);
+
+    EXPECT_TRUE(profile.refresh_if_due(t0 + 1s + 1ms));
+    EXPECT_FLOAT_EQ(profile.cpu_percent, 75.0f);
+    EXPECT_EQ(profile.ram_used, 1500u * 1024);
+    EXPECT_EQ(profile.ram_total, 1000u * 1024);  // taken once at detection
+    EXPECT_EQ(profile.last_refresh, t0 + 1s + 1ms);
+
+    // The next second counts from that refresh; a clock behind it refreshes nothing.
+    EXPECT_FALSE(profile.refresh_if_due(t0 + 2s));
+    EXPECT_FALSE(profile.refresh_if_due(t0));
+    EXPECT_TRUE(profile.refresh_if_due(t0 + 2s + 2ms));
+}
+
+}  // namespace
+}  // namespace pralune
