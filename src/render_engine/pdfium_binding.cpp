@@ -8,12 +8,13 @@
 #include "platform/program_path.h"
 #include "platform/temporary_folder.h"
 #include "platform/threads.h"
+#include "platform/trusted_file.h"
 #include "platform/version.h"
 #include "render_engine/pdfium_stored_copy.h"
 
 namespace pralune {
 
-std::mutex PDFIUM_INIT_LOCK;
+platform::PoisonableMutex PDFIUM_INIT_LOCK;
 
 namespace {
 
@@ -33,6 +34,8 @@ struct LoadedLibrary {
 };
 
 std::optional<LoadedLibrary> try_load(const std::string& file) {
+    // A path (not a bare name for the system's search) must be a place nobody else can write.
+    if (file.find('/') != std::string::npos && !platform::writable_only_by_user_or_root(file)) return std::nullopt;
     auto library = platform::DynamicLibrary::open(file);
     if (!library) return std::nullopt;
     auto api = pdfium::look_up_api(*library);
@@ -75,7 +78,8 @@ PdfiumSearch default_pdfium_search() {
 }
 
 std::expected<std::unique_ptr<PdfiumBinding>, std::string> PdfiumBinding::bind(const PdfiumSearch& search) {
-    std::lock_guard lock(PDFIUM_INIT_LOCK);
+    auto lock = PDFIUM_INIT_LOCK.lock();
+    if (!lock) return std::unexpected("PDFIUM_INIT_LOCK poisoned: " + lock.error());
     // Bound engines render pages: large blocks made and freed at a high rate.
     platform::keep_large_blocks_for_reuse();
     auto loaded = search_library(search);

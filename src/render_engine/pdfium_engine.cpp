@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/read_only_file.h"
-#include "render_engine/page_pixels.h"
+#include "render_engine/render_size.h"
+#include "render_engine/premultiply.h"
 #include "render_engine/utf16_text.h"
 
 namespace pralune {

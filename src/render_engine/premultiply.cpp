@@ -1,40 +1,28 @@
-#include "render_engine/page_pixels.h"
+#include "render_engine/premultiply.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace pralune {
 namespace {
 
-int saturating_round(float value) {
-    if (std::isnan(value)) return 0;
-    float rounded = std::round(value);
-    if (rounded >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (rounded <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(rounded);
-}
-
-const std::array<float, 256>& srgb_to_linear() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> t{};
+const std::array<double, 256>& srgb_to_linear() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
         for (int i = 0; i < 256; ++i) {
-            float c = static_cast<float>(i) / 255.0f;
-            t[i] = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+            const double c = i / 255.0;
+            t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
         }
         return t;
     }();
     return table;
 }
 
-std::uint8_t linear_to_srgb(float linear) {
-    float c = linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-    float scaled = std::round(c * 255.0f);
-    if (scaled <= 0.0f) return 0;
-    if (scaled >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(scaled);
+std::uint8_t linear_to_srgb(double linear) {
+    const double c = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    return static_cast<std::uint8_t>(std::clamp(std::lround(c * 255.0), 0L, 255L));
 }
 
 void premultiply_pixel(std::uint8_t* pixel) {
@@ -45,22 +33,11 @@ void premultiply_pixel(std::uint8_t* pixel) {
         return;
     }
     const auto& decode = srgb_to_linear();
-    const float a = static_cast<float>(alpha) / 255.0f;
+    const double a = alpha / 255.0;
     for (int c = 0; c < 3; ++c) pixel[c] = linear_to_srgb(decode[pixel[c]] * a);
 }
 
 }  // namespace
-
-std::optional<RenderSize> render_size(float page_width, float page_height, std::uint32_t target_width) {
-    const float scale = static_cast<float>(target_width) / page_width;
-    const int width = saturating_round(page_width * scale);
-    const int height = saturating_round(page_height * scale);
-    if (width <= 0 || height <= 0) return std::nullopt;
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > MAX_RENDER_PIXELS) {
-        return std::nullopt;
-    }
-    return RenderSize{width, height};
-}
 
 void premultiply_rgba(std::span<std::uint8_t> rgba) {
     // Rendered pages are opaque: find that out a block at a time and touch nothing. The AND
