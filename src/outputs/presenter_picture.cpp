@@ -132,8 +132,7 @@ std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width
     PageImage out;
     out.width = width;
     out.height = height;
-    out.pixels.resize(std::size_t{width} * height * 4);
-    fill_pixels(out.pixels.data(), std::size_t{width} * height, kOpaqueBlack);
+    out.pixels = opaque_black_pixels(width, height);
     const Layout layout = presenter_layout(width, height);
     if (!place_page(out.pixels, width, height, *current_source, layout.current)) {
         return std::unexpected(std::string(kInvalidImage));
