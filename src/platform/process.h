@@ -3,10 +3,12 @@
 // without blocking, killed, and always reaped. Every descriptor the program opens is
 // close-on-exec, so a child inherits only the standard streams set up here.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pralune::platform {
@@ -21,11 +23,13 @@ struct ExitStatus {
 enum class ChildOutput { Inherit, Discard, Capture };
 
 struct SpawnOptions {
-    // argv[0] is the program: a path, or a bare name looked up on PATH when search_path is set.
+    // argv[0] is the program: a path, or a bare name looked up on PATH when search_path is set
+    // (this program's own PATH, not one given in extra_env).
     std::vector<std::string> argv;
     bool search_path = false;
     ChildOutput stdout_mode = ChildOutput::Inherit;
-    ChildOutput stderr_mode = ChildOutput::Inherit;  // Capture is not offered for stderr
+    // Capture is refused for stderr: a second pipe nobody reads could fill and stall the child.
+    ChildOutput stderr_mode = ChildOutput::Inherit;
     bool stdin_null = true;                          // standard input reads from /dev/null
     // With stdout_mode Capture: bytes kept; the rest is read and dropped so the child never blocks.
     std::size_t capture_limit = 1 << 20;
@@ -35,13 +39,16 @@ struct SpawnOptions {
 
 class ChildProcess {
 public:
+    // Fails with a text naming the program and the system's reason (missing file, no permission).
     static std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    // A child still running is left running and reaped in the background.
+    // A child still running is left running (a video player outlives its handle) and a
+    // background thread reaps it when it ends. A captured stdout pipe is closed here, so a
+    // child that keeps writing to it gets SIGPIPE.
     ~ChildProcess();
 
     int pid() const { return pid_; }
@@ -50,7 +57,7 @@ public:
     std::expected<std::optional<ExitStatus>, std::string> try_wait();
     // Waits until the child ends, draining captured output meanwhile.
     std::expected<ExitStatus, std::string> wait();
-    // SIGKILL, then reaps it.
+    // SIGKILL, then reaps it; nothing happens when it has already been reaped.
     void kill();
     // Captured standard output so far (Capture mode only), at most capture_limit bytes.
     const std::string& captured_stdout() const { return captured_; }
@@ -59,7 +66,10 @@ public:
 
 private:
     ChildProcess() = default;
-    void drain_stdout(bool block);
+    // Reads what the pipe holds now; with `block`, first waits up to `timeout_ms` for data.
+    void drain_stdout(bool block, int timeout_ms = 0);
+    void close_stdout();
+    void release();
 
     int pid_ = -1;
     int stdout_fd_ = -1;
