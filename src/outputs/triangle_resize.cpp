@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "outputs/weighted_rows.h"
+
 namespace pralune {
 namespace {
 
@@ -71,36 +73,6 @@ using Float4 = float __attribute__((vector_size(16)));
 // (no fused multiply-add, lanes never mixed).
 #define PRALUNE_PIXEL_CLONES __attribute__((target_clones("avx2", "default")))
 
-PRALUNE_PIXEL_CLONES
-void bytes_to_floats(const std::uint8_t* __restrict in, float* __restrict out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);
-}
-
-using Float8 = float __attribute__((vector_size(32)));
-
-// out[i] = sum over t of weights[t] * rows[t][i], summed in tap order.
-PRALUNE_PIXEL_CLONES
-void weighted_rows(const float* const* rows, const float* weights, std::uint32_t taps, float* __restrict out,
-                   std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Float8 sum;
-        std::memcpy(&sum, rows[0] + i, sizeof sum);
-        sum *= weights[0];
-        for (std::uint32_t t = 1; t < taps; ++t) {
-            Float8 v;
-            std::memcpy(&v, rows[t] + i, sizeof v);
-            sum += weights[t] * v;
-        }
-        std::memcpy(out + i, &sum, sizeof sum);
-    }
-    for (; i < count; ++i) {
-        float sum = weights[0] * rows[0][i];
-        for (std::uint32_t t = 1; t < taps; ++t) sum += weights[t] * rows[t][i];
-        out[i] = sum;
-    }
-}
-
 inline Float4 load4(const float* p) {
     Float4 v;
     std::memcpy(&v, p, sizeof v);
@@ -161,29 +133,26 @@ void horizontal_row(const float* __restrict row, std::uint32_t row_width, const 
     }
 }
 
-// Source rows converted to floats once each, kept while the vertical taps still need them.
-class RowRing {
-public:
-    RowRing(const RgbaSource& source, std::uint32_t slots)
-        : source_(source), values_(std::size_t{source.width} * 4), slots_(slots), rows_(values_ * slots) {}
-
-    const float* row(std::uint32_t k) {
-        float* slot = rows_.data() + (k % slots_) * values_;
-        while (next_ <= k) {
-            bytes_to_floats(source_.pixels + std::size_t{next_} * values_,
-                            rows_.data() + (next_ % slots_) * values_, values_);
-            ++next_;
-        }
-        return slot;
+// The vertical taps of one output row in fixed point, summing to exactly one so that a
+// flat picture stays flat, packed two rows at a time (an odd count padded with a zero
+// weight on the last row). Gives the number of pairs.
+std::uint32_t fixed_point_pairs(const float* w, std::uint32_t taps, std::int16_t* fixed, const std::uint8_t** rows,
+                                std::int32_t* pairs) {
+    std::int32_t sum = 0;
+    std::uint32_t largest = 0;
+    for (std::uint32_t t = 0; t < taps; ++t) {
+        fixed[t] = static_cast<std::int16_t>(std::lround(w[t] * static_cast<float>(kRowWeightOne)));
+        sum += fixed[t];
+        if (fixed[t] > fixed[largest]) largest = t;
     }
-
-private:
-    RgbaSource source_;
-    std::size_t values_;
-    std::uint32_t slots_;
-    std::vector<float> rows_;
-    std::uint32_t next_ = 0;
-};
+    fixed[largest] = static_cast<std::int16_t>(fixed[largest] + (kRowWeightOne - sum));
+    if (taps % 2 != 0) rows[taps] = rows[taps - 1];
+    const std::uint32_t count = (taps + 1) / 2;
+    for (std::uint32_t p = 0; p < count; ++p) {
+        pairs[p] = row_weight_pair(fixed[2 * p], 2 * p + 1 < taps ? fixed[2 * p + 1] : std::int16_t{0});
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -194,18 +163,30 @@ bool resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t 
     const AxisTaps cols = tent_taps(source.width, out_width);
     const std::size_t values = std::size_t{source.width} * 4;
     std::vector<float> row(values);
-    RowRing ring(source, rows.span);
-    std::vector<const float*> tap_rows(rows.span);
+    std::vector<const std::uint8_t*> tap_rows(rows.span + 1);
+    std::vector<std::int16_t> fixed_weights(rows.span);
+    std::vector<std::int32_t> pair_weights(rows.span / 2 + 1);
+    std::uint32_t fetched = 0;  // source rows below this one were asked ahead
     for (std::uint32_t y = 0; y < out_height; ++y) {
         // Vertical pass first, into a float row; then the horizontal pass from it.
         const std::uint32_t first = rows.first[y];
         const float* w = rows.weights.data() + std::size_t{y} * rows.span;
         std::uint32_t taps = 0;
         while (taps < rows.span && first + taps < source.height && (taps == 0 || w[taps] != 0.0f)) {
-            tap_rows[taps] = ring.row(first + taps);
+            tap_rows[taps] = source.pixels + std::size_t{first + taps} * values;
             ++taps;
         }
-        weighted_rows(tap_rows.data(), w, taps, row.data(), values);
+        // Fetch ahead the source rows the next output row adds: rows are taken a few at a
+        // time, a pattern the hardware prefetch does not follow across row ends.
+        const std::uint32_t ahead_end =
+            std::min<std::uint32_t>(source.height, (y + 1 < out_height ? rows.first[y + 1] : first) + rows.span);
+        for (std::uint32_t r = std::max(fetched, first + taps); r < ahead_end; ++r) {
+            const std::uint8_t* line = source.pixels + std::size_t{r} * values;
+            for (std::size_t b = 0; b < values; b += 64) __builtin_prefetch(line + b);
+        }
+        fetched = std::max(fetched, ahead_end);
+        const std::uint32_t pairs = fixed_point_pairs(w, taps, fixed_weights.data(), tap_rows.data(), pair_weights.data());
+        weighted_byte_rows(tap_rows.data(), pair_weights.data(), pairs, row.data(), values);
         horizontal_row(row.data(), source.width, cols, out_width, out + y * out_stride);
     }
     return true;

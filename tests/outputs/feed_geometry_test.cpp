@@ -131,20 +131,22 @@ TEST(LetterboxPicture, NearestNeighbourTakesTheCoveringSourcePixel) {
 }
 
 TEST(LetterboxPicture, TriangleReductionAveragesCoveredPixels) {
-    // Columns alternate 0 and 200; halving the width must blend them, not pick one.
-    std::vector<std::uint8_t> src;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const std::uint8_t v = x % 2 ? 200 : 0;
-            src.insert(src.end(), {v, v, v, 255});
+    // Columns, then rows, alternate 0 and 200; halving must blend them, not pick one.
+    for (const bool by_rows : {false, true}) {
+        std::vector<std::uint8_t> src;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const std::uint8_t v = (by_rows ? y : x) % 2 ? 200 : 0;
+                src.insert(src.end(), {v, v, v, 255});
+            }
         }
-    }
-    const auto picture = letterbox_picture(src, 16, 8, 8, 4, ResizeFilter::Triangle, "bad");
-    ASSERT_TRUE(picture.has_value());
-    ASSERT_EQ(picture->rect, (LetterboxRect{0, 0, 8, 4}));
-    for (std::size_t i = 0; i < picture->canvas.size(); i += 4) {
-        EXPECT_NEAR(picture->canvas[i], 100, 30) << i / 4;
-        EXPECT_EQ(picture->canvas[i + 3], 255);
+        const auto picture = letterbox_picture(src, 32, 16, 16, 8, ResizeFilter::Triangle, "bad");
+        ASSERT_TRUE(picture.has_value());
+        ASSERT_EQ(picture->rect, (LetterboxRect{0, 0, 16, 8}));
+        for (std::size_t i = 0; i < picture->canvas.size(); i += 4) {
+            EXPECT_NEAR(picture->canvas[i], 100, 30) << (by_rows ? "rows " : "columns ") << i / 4;
+            EXPECT_EQ(picture->canvas[i + 3], 255);
+        }
     }
 }
 
