@@ -156,9 +156,9 @@ std::uint32_t fixed_point_pairs(const float* w, std::uint32_t taps, std::int16_t
 
 }  // namespace
 
-bool resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
+void resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
                      std::uint32_t out_height, std::size_t out_stride) {
-    if (out_width == 0 || out_height == 0) return true;
+    if (out_width == 0 || out_height == 0) return;
     const AxisTaps rows = tent_taps(source.height, out_height);
     const AxisTaps cols = tent_taps(source.width, out_width);
     const std::size_t values = std::size_t{source.width} * 4;
@@ -189,7 +189,6 @@ bool resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t 
         weighted_byte_rows(tap_rows.data(), pair_weights.data(), pairs, row.data(), values);
         horizontal_row(row.data(), source.width, cols, out_width, out + y * out_stride);
     }
-    return true;
 }
 
 }  // namespace pralune
