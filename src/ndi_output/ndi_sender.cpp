@@ -9,6 +9,7 @@
 #include "outputs/feed_format.h"
 #include "outputs/letterbox.h"
 #include "outputs/pen_overlay.h"
+#include "outputs/picture_pixels.h"
 #include "platform/threads.h"
 
 namespace pralune {
@@ -26,12 +27,6 @@ std::optional<std::unique_lock<std::mutex>> lock_slot(NdiFrameSlot& slot) {
     } catch (const std::system_error&) {
         return std::nullopt;
     }
-}
-
-std::vector<std::uint8_t> opaque_black(std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 0);
-    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    return pixels;
 }
 
 }  // namespace
@@ -68,7 +63,7 @@ std::expected<NdiSender, std::string> NdiSender::start(NdiSenderConfig config) {
     slot->width = format.width;
     slot->height = format.height;
     slot->fps = format.fps;
-    slot->pixels = opaque_black(format.width, format.height);
+    slot->pixels = opaque_black_pixels(format.width, format.height);
     auto stop = std::make_shared<std::atomic<bool>>(false);
 
     auto [handshake, answer] = make_bounded_channel<NdiStartResult>(1);
@@ -96,7 +91,7 @@ std::expected<void, std::string> NdiSender::configure(const NdiSenderConfig& con
     if (!lock) return std::unexpected(std::string(kLockFailed));
     const FeedFormat format = normalize_feed_format(config.width, config.height, config.fps);
     if (format.width != slot_->width || format.height != slot_->height) {
-        slot_->pixels = opaque_black(format.width, format.height);
+        slot_->pixels = opaque_black_pixels(format.width, format.height);
     }
     slot_->width = format.width;
     slot_->height = format.height;

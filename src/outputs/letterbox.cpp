@@ -35,6 +35,11 @@ void resize_nearest_to_bgrx(const RgbaSource& source, std::uint8_t* out, std::ui
     const std::size_t in_stride = std::size_t{source.width} * 4;
     for (std::uint32_t j = 0; j < out_height; ++j) {
         const std::uint8_t* in_row = source.pixels + nearest_index(j, source.height, out_height) * in_stride;
+        if (j + 1 < out_height) {
+            // Rows are taken with gaps, which the hardware prefetch does not follow.
+            const std::uint8_t* next = source.pixels + nearest_index(j + 1, source.height, out_height) * in_stride;
+            for (std::size_t b = 0; b < in_stride; b += 64) __builtin_prefetch(next + b);
+        }
         std::uint8_t* out_row = out + j * out_stride;
         for (std::uint32_t i = 0; i < out_width; ++i) {
             store_pixel(out_row + std::size_t{i} * 4, rgba_to_bgrx(load_pixel(in_row + std::size_t{columns[i]} * 4)));
@@ -97,9 +102,7 @@ std::expected<LetterboxedPicture, std::string> letterbox_picture(std::span<const
     } else if (filter == ResizeFilter::NearestNeighbour) {
         resize_nearest_to_bgrx(*source, target, rect.width, rect.height, stride);
     } else {
-        if (!resize_triangle(*source, target, rect.width, rect.height, stride)) {
-            return std::unexpected(std::string(invalid_text));
-        }
+        resize_triangle(*source, target, rect.width, rect.height, stride);
         for (std::uint32_t j = 0; j < rect.height; ++j) {
             rgba_row_to_bgrx(target + j * stride, target + j * stride, rect.width);
         }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace pralune {
 
@@ -34,6 +35,16 @@ inline void rgba_row_opaque(const std::uint8_t* in, std::uint8_t* out, std::size
 
 inline void fill_pixels(std::uint8_t* out, std::size_t count, std::uint32_t value) {
     for (std::size_t i = 0; i < count; ++i) store_pixel(out + i * 4, value);
+}
+
+// width x height pixels of the bytes 0, 0, 0, 255, each byte written once.
+inline std::vector<std::uint8_t> opaque_black_pixels(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> row(std::size_t{width} * 4);
+    fill_pixels(row.data(), width, kOpaqueBlack);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(row.size() * height);
+    for (std::uint32_t y = 0; y < height; ++y) pixels.insert(pixels.end(), row.begin(), row.end());
+    return pixels;
 }
 
 }  // namespace pralune

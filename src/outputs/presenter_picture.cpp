@@ -82,7 +82,7 @@ bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_
         // The common case: resize straight into the canvas.
         const std::size_t stride = std::size_t{w} * 4;
         std::uint8_t* target = canvas.data() + std::size_t{y} * stride + std::size_t{x} * 4;
-        if (!resize_triangle(page, target, nw, nh, stride)) return false;
+        resize_triangle(page, target, nw, nh, stride);
         for (std::uint32_t r = 0; r < nh; ++r) rgba_row_opaque(target + r * stride, target + r * stride, nw);
         return true;
     }
@@ -91,7 +91,7 @@ bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_
     resized.width = nw;
     resized.height = nh;
     resized.pixels.resize(std::size_t{nw} * nh * 4);
-    if (!resize_triangle(page, resized.pixels.data(), nw, nh, std::size_t{nw} * 4)) return false;
+    resize_triangle(page, resized.pixels.data(), nw, nh, std::size_t{nw} * 4);
     blit_rgba(canvas, w, h, resized, x, y);
     return true;
 }
@@ -132,8 +132,7 @@ std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width
     PageImage out;
     out.width = width;
     out.height = height;
-    out.pixels.resize(std::size_t{width} * height * 4);
-    fill_pixels(out.pixels.data(), std::size_t{width} * height, kOpaqueBlack);
+    out.pixels = opaque_black_pixels(width, height);
     const Layout layout = presenter_layout(width, height);
     if (!place_page(out.pixels, width, height, *current_source, layout.current)) {
         return std::unexpected(std::string(kInvalidImage));

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "outputs/weighted_rows.h"
+
 namespace pralune {
 namespace {
 
@@ -71,36 +73,6 @@ using Float4 = float __attribute__((vector_size(16)));
 // (no fused multiply-add, lanes never mixed).
 #define PRALUNE_PIXEL_CLONES __attribute__((target_clones("avx2", "default")))
 
-PRALUNE_PIXEL_CLONES
-void bytes_to_floats(const std::uint8_t* __restrict in, float* __restrict out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);
-}
-
-using Float8 = float __attribute__((vector_size(32)));
-
-// out[i] = sum over t of weights[t] * rows[t][i], summed in tap order.
-PRALUNE_PIXEL_CLONES
-void weighted_rows(const float* const* rows, const float* weights, std::uint32_t taps, float* __restrict out,
-                   std::size_t count) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        Float8 sum;
-        std::memcpy(&sum, rows[0] + i, sizeof sum);
-        sum *= weights[0];
-        for (std::uint32_t t = 1; t < taps; ++t) {
-            Float8 v;
-            std::memcpy(&v, rows[t] + i, sizeof v);
-            sum += weights[t] * v;
-        }
-        std::memcpy(out + i, &sum, sizeof sum);
-    }
-    for (; i < count; ++i) {
-        float sum = weights[0] * rows[0][i];
-        for (std::uint32_t t = 1; t < taps; ++t) sum += weights[t] * rows[t][i];
-        out[i] = sum;
-    }
-}
-
 inline Float4 load4(const float* p) {
     Float4 v;
     std::memcpy(&v, p, sizeof v);
@@ -121,34 +93,73 @@ inline void store_bytes(std::uint8_t* out, Float4 sum) {
     out[3] = static_cast<std::uint8_t>(bytes[3]);
 }
 
-// The horizontal pass of one row: four channels filtered alike. Four output pixels are
-// summed side by side so their additions do not wait on each other.
+// Everything from here on lives only inside this file and is inlined, so the note that
+// eight-float vectors pass differently with and without AVX does not concern it.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+
+// Two neighbouring output pixels side by side: lanes 0-3 the first, 4-7 the second.
+inline Float8 join(Float4 a, Float4 b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+
+inline void store_bytes8(std::uint8_t* out, Float8 sum) {
+    const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
+    const Float8 top = {255, 255, 255, 255, 255, 255, 255, 255};
+    const Float8 half = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    Float8 v = sum < zero ? zero : sum;
+    v = v > top ? top : v;
+    const Int8 bytes = __builtin_convertvector(v + half, Int8);
+    for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint8_t>(bytes[k]);
+}
+
+// The horizontal weights laid out for pixel pairs: for pair q and tap t, eight floats,
+// the weight of pixel 2q four times, then that of pixel 2q + 1 four times.
+std::vector<float> pair_layout(const AxisTaps& taps, std::uint32_t out_width) {
+    const std::uint32_t span = taps.span;
+    std::vector<float> paired(std::size_t{out_width / 2} * span * 8);
+    for (std::uint32_t q = 0; q < out_width / 2; ++q) {
+        for (std::uint32_t t = 0; t < span; ++t) {
+            float* lanes = paired.data() + (std::size_t{q} * span + t) * 8;
+            const float w0 = taps.weights[std::size_t{2 * q} * span + t];
+            const float w1 = taps.weights[std::size_t{2 * q + 1} * span + t];
+            for (int k = 0; k < 4; ++k) {
+                lanes[k] = w0;
+                lanes[k + 4] = w1;
+            }
+        }
+    }
+    return paired;
+}
+
+// The horizontal pass of one row: four channels filtered alike. Eight output pixels are
+// summed at once, two per vector, so that their additions do not wait on each other.
 PRALUNE_PIXEL_CLONES
 void horizontal_row(const float* __restrict row, std::uint32_t row_width, const AxisTaps& taps,
-                    std::uint32_t out_width, std::uint8_t* __restrict out) {
+                    const float* __restrict paired, std::uint32_t out_width, std::uint8_t* __restrict out) {
     const std::uint32_t span = taps.span;
     std::uint32_t x = 0;
     // Pixels whose whole tap run lies inside the row; the zero tail weights add nothing.
-    for (; x + 4 <= out_width && taps.first[x + 3] + span <= row_width; x += 4) {
-        const float* w0 = taps.weights.data() + std::size_t{x} * span;
-        const float* w1 = w0 + span;
-        const float* w2 = w1 + span;
-        const float* w3 = w2 + span;
-        const float* p0 = row + std::size_t{taps.first[x]} * 4;
-        const float* p1 = row + std::size_t{taps.first[x + 1]} * 4;
-        const float* p2 = row + std::size_t{taps.first[x + 2]} * 4;
-        const float* p3 = row + std::size_t{taps.first[x + 3]} * 4;
-        Float4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+    for (; x + 8 <= out_width && taps.first[x + 7] + span <= row_width; x += 8) {
+        const float* p[8];
+        for (int k = 0; k < 8; ++k) p[k] = row + std::size_t{taps.first[x + k]} * 4;
+        const float* w = paired + std::size_t{x / 2} * span * 8;
+        Float8 s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
         for (std::uint32_t t = 0; t < span; ++t) {
-            s0 += w0[t] * load4(p0 + t * 4);
-            s1 += w1[t] * load4(p1 + t * 4);
-            s2 += w2[t] * load4(p2 + t * 4);
-            s3 += w3[t] * load4(p3 + t * 4);
+            Float8 w0, w1, w2, w3;
+            std::memcpy(&w0, w + t * 8, sizeof w0);
+            std::memcpy(&w1, w + (span + t) * 8, sizeof w1);
+            std::memcpy(&w2, w + (2 * span + t) * 8, sizeof w2);
+            std::memcpy(&w3, w + (3 * span + t) * 8, sizeof w3);
+            s0 += w0 * join(load4(p[0] + t * 4), load4(p[1] + t * 4));
+            s1 += w1 * join(load4(p[2] + t * 4), load4(p[3] + t * 4));
+            s2 += w2 * join(load4(p[4] + t * 4), load4(p[5] + t * 4));
+            s3 += w3 * join(load4(p[6] + t * 4), load4(p[7] + t * 4));
         }
-        store_bytes(out + x * 4, s0);
-        store_bytes(out + x * 4 + 4, s1);
-        store_bytes(out + x * 4 + 8, s2);
-        store_bytes(out + x * 4 + 12, s3);
+        store_bytes8(out + x * 4, s0);
+        store_bytes8(out + x * 4 + 8, s1);
+        store_bytes8(out + x * 4 + 16, s2);
+        store_bytes8(out + x * 4 + 24, s3);
     }
     for (; x < out_width; ++x) {
         const std::uint32_t first = taps.first[x];
@@ -161,54 +172,63 @@ void horizontal_row(const float* __restrict row, std::uint32_t row_width, const 
     }
 }
 
-// Source rows converted to floats once each, kept while the vertical taps still need them.
-class RowRing {
-public:
-    RowRing(const RgbaSource& source, std::uint32_t slots)
-        : source_(source), values_(std::size_t{source.width} * 4), slots_(slots), rows_(values_ * slots) {}
-
-    const float* row(std::uint32_t k) {
-        float* slot = rows_.data() + (k % slots_) * values_;
-        while (next_ <= k) {
-            bytes_to_floats(source_.pixels + std::size_t{next_} * values_,
-                            rows_.data() + (next_ % slots_) * values_, values_);
-            ++next_;
-        }
-        return slot;
+// The vertical taps of one output row in fixed point, summing to exactly one so that a
+// flat picture stays flat, packed two rows at a time (an odd count padded with a zero
+// weight on the last row). Gives the number of pairs.
+std::uint32_t fixed_point_pairs(const float* w, std::uint32_t taps, std::int16_t* fixed, const std::uint8_t** rows,
+                                std::int32_t* pairs) {
+    std::int32_t sum = 0;
+    std::uint32_t largest = 0;
+    for (std::uint32_t t = 0; t < taps; ++t) {
+        fixed[t] = static_cast<std::int16_t>(std::lround(w[t] * static_cast<float>(kRowWeightOne)));
+        sum += fixed[t];
+        if (fixed[t] > fixed[largest]) largest = t;
     }
-
-private:
-    RgbaSource source_;
-    std::size_t values_;
-    std::uint32_t slots_;
-    std::vector<float> rows_;
-    std::uint32_t next_ = 0;
-};
+    fixed[largest] = static_cast<std::int16_t>(fixed[largest] + (kRowWeightOne - sum));
+    if (taps % 2 != 0) rows[taps] = rows[taps - 1];
+    const std::uint32_t count = (taps + 1) / 2;
+    for (std::uint32_t p = 0; p < count; ++p) {
+        pairs[p] = row_weight_pair(fixed[2 * p], 2 * p + 1 < taps ? fixed[2 * p + 1] : std::int16_t{0});
+    }
+    return count;
+}
 
 }  // namespace
 
-bool resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
+void resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
                      std::uint32_t out_height, std::size_t out_stride) {
-    if (out_width == 0 || out_height == 0) return true;
+    if (out_width == 0 || out_height == 0) return;
     const AxisTaps rows = tent_taps(source.height, out_height);
     const AxisTaps cols = tent_taps(source.width, out_width);
+    const std::vector<float> paired = pair_layout(cols, out_width);
     const std::size_t values = std::size_t{source.width} * 4;
     std::vector<float> row(values);
-    RowRing ring(source, rows.span);
-    std::vector<const float*> tap_rows(rows.span);
+    std::vector<const std::uint8_t*> tap_rows(rows.span + 1);
+    std::vector<std::int16_t> fixed_weights(rows.span);
+    std::vector<std::int32_t> pair_weights(rows.span / 2 + 1);
+    std::uint32_t fetched = 0;  // source rows below this one were asked ahead
     for (std::uint32_t y = 0; y < out_height; ++y) {
         // Vertical pass first, into a float row; then the horizontal pass from it.
         const std::uint32_t first = rows.first[y];
         const float* w = rows.weights.data() + std::size_t{y} * rows.span;
         std::uint32_t taps = 0;
         while (taps < rows.span && first + taps < source.height && (taps == 0 || w[taps] != 0.0f)) {
-            tap_rows[taps] = ring.row(first + taps);
+            tap_rows[taps] = source.pixels + std::size_t{first + taps} * values;
             ++taps;
         }
-        weighted_rows(tap_rows.data(), w, taps, row.data(), values);
-        horizontal_row(row.data(), source.width, cols, out_width, out + y * out_stride);
+        // Fetch ahead the source rows the next output row adds: rows are taken a few at a
+        // time, a pattern the hardware prefetch does not follow across row ends.
+        const std::uint32_t ahead_end =
+            std::min<std::uint32_t>(source.height, (y + 1 < out_height ? rows.first[y + 1] : first) + rows.span);
+        for (std::uint32_t r = std::max(fetched, first + taps); r < ahead_end; ++r) {
+            const std::uint8_t* line = source.pixels + std::size_t{r} * values;
+            for (std::size_t b = 0; b < values; b += 64) __builtin_prefetch(line + b);
+        }
+        fetched = std::max(fetched, ahead_end);
+        const std::uint32_t pairs = fixed_point_pairs(w, taps, fixed_weights.data(), tap_rows.data(), pair_weights.data());
+        weighted_byte_rows(tap_rows.data(), pair_weights.data(), pairs, row.data(), values);
+        horizontal_row(row.data(), source.width, cols, paired.data(), out_width, out + y * out_stride);
     }
-    return true;
 }
 
 }  // namespace pralune

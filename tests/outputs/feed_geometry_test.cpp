@@ -131,20 +131,44 @@ TEST(LetterboxPicture, NearestNeighbourTakesTheCoveringSourcePixel) {
 }
 
 TEST(LetterboxPicture, TriangleReductionAveragesCoveredPixels) {
-    // Columns alternate 0 and 200; halving the width must blend them, not pick one.
-    std::vector<std::uint8_t> src;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const std::uint8_t v = x % 2 ? 200 : 0;
-            src.insert(src.end(), {v, v, v, 255});
+    // Columns, then rows, alternate 0 and 200; halving must blend them, not pick one.
+    for (const bool by_rows : {false, true}) {
+        std::vector<std::uint8_t> src;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const std::uint8_t v = (by_rows ? y : x) % 2 ? 200 : 0;
+                src.insert(src.end(), {v, v, v, 255});
+            }
+        }
+        const auto picture = letterbox_picture(src, 32, 16, 16, 8, ResizeFilter::Triangle, "bad");
+        ASSERT_TRUE(picture.has_value());
+        ASSERT_EQ(picture->rect, (LetterboxRect{0, 0, 16, 8}));
+        for (std::size_t i = 0; i < picture->canvas.size(); i += 4) {
+            EXPECT_NEAR(picture->canvas[i], 100, 30) << (by_rows ? "rows " : "columns ") << i / 4;
+            EXPECT_EQ(picture->canvas[i + 3], 255);
         }
     }
-    const auto picture = letterbox_picture(src, 16, 8, 8, 4, ResizeFilter::Triangle, "bad");
+}
+
+TEST(LetterboxPicture, TriangleKeepsEveryPixelInItsPlace) {
+    // Red grows 4 per column, green 8 per row; after halving, output pixel (x, y) sits
+    // over source columns 2x and 2x + 1 and rows 2y and 2y + 1.
+    std::vector<std::uint8_t> src;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            src.insert(src.end(), {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 8), 50, 255});
+        }
+    }
+    const auto picture = letterbox_picture(src, 64, 24, 32, 12, ResizeFilter::Triangle, "bad");
     ASSERT_TRUE(picture.has_value());
-    ASSERT_EQ(picture->rect, (LetterboxRect{0, 0, 8, 4}));
-    for (std::size_t i = 0; i < picture->canvas.size(); i += 4) {
-        EXPECT_NEAR(picture->canvas[i], 100, 30) << i / 4;
-        EXPECT_EQ(picture->canvas[i + 3], 255);
+    ASSERT_EQ(picture->rect, (LetterboxRect{0, 0, 32, 12}));
+    for (std::uint32_t y = 1; y + 1 < 12; ++y) {
+        for (std::uint32_t x = 1; x + 1 < 32; ++x) {
+            const std::uint8_t* p = pixel_at(*picture, 32, x, y);
+            EXPECT_NEAR(p[2], x * 8 + 2, 1) << x << "," << y;   // red, now third
+            EXPECT_NEAR(p[1], y * 16 + 4, 1) << x << "," << y;  // green
+            EXPECT_EQ(p[0], 50);
+        }
     }
 }
 
