@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/program_path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -288,16 +290,9 @@ std::expected<std::pair<ExitStatus, std::string>, std::string> run_capture(Spawn
 }
 
 std::optional<std::string> self_exe_path() {
-    std::string path(4096, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    auto path = program_file_path();
+    if (!path) return std::nullopt;
+    return path->string();
 }
 
 }  // namespace pralune::platform
