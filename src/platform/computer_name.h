@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace pralune::platform {
 
 struct ComputerNameSources {
@@ -19,7 +21,5 @@ ComputerNameSources system_computer_name_sources();
 // COMPUTERNAME, else HOSTNAME (the first one set to valid UTF-8), else the system's host
 // name (when valid UTF-8 and not blank), else "HOST"; trimmed of white space, case kept.
 std::string computer_name(const ComputerNameSources& sources = system_computer_name_sources());
-
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace pralune::platform
