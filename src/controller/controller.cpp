@@ -104,11 +104,13 @@ bool Controller::open_playlist_item(std::uint64_t index) {
 }
 
 void Controller::open_pdf(const std::string& path) {
+    // `path` may be a playlist entry, which replacing the playlist frees.
+    std::string copy = path;
     clear_document_state();
-    current_path = path;
-    playlist = {path};
+    current_path = copy;
+    playlist = {copy};
     current_index = 0;
-    start_open(path);
+    start_open(std::move(copy));
 }
 
 void Controller::finish_close(std::uint64_t closed_generation) {

@@ -132,6 +132,23 @@ TEST(Controller, OpenPdfReplacesThePlaylist) {
     EXPECT_EQ(rig.sent(), Strings{"Open " + other + " g1"});
 }
 
+TEST(Controller, OpenPdfOfAPlaylistEntryKeepsItsPath) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    // Long names: the text lives on the heap, so an entry freed by the playlist's
+    // replacement could not be read back intact.
+    for (auto name : {"first-deck-with-a-long-name.pdf", "second-deck-with-a-long-name.pdf",
+                      "third-deck-with-a-long-name.pdf"}) {
+        ASSERT_TRUE(c.add_pdf_path(rig.pdf(name)));
+    }
+    const std::string last = c.playlist[2];
+    c.open_pdf(c.playlist[2]);
+    EXPECT_EQ(c.playlist, Strings{last});
+    EXPECT_EQ(c.current_path, last);
+    EXPECT_EQ(rig.sent(), Strings{"Open " + last + " g1"});
+    EXPECT_TRUE(c.load_started);
+}
+
 struct CloseCase {
     const char* name;
     void (Controller::*close)();
