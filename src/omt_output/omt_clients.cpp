@@ -40,13 +40,23 @@ WriteOutcome write_all(platform::TcpStream& stream, std::span<const std::uint8_t
     return WriteOutcome::Complete;
 }
 
+// The stall clock runs from the last byte the socket took while something waits, so a
+// slow receiver that keeps taking bytes stays and only one that takes nothing is closed.
+void note_progress(OmtClient& client, std::size_t written, std::chrono::steady_clock::time_point now) {
+    if (client.unsent.empty() && written > 0) {
+        client.stalled_since.reset();
+    } else if (written > 0 || !client.stalled_since) {
+        client.stalled_since = now;
+    }
+}
+
 // Sends what is left of an earlier packet. False when the connection failed.
-bool flush_unsent(OmtClient& client) {
+bool flush_unsent(OmtClient& client, std::chrono::steady_clock::time_point now) {
     std::size_t written = 0;
     const auto outcome = write_all(client.stream, client.unsent, written);
     if (outcome == WriteOutcome::Failed) return false;
     client.unsent.erase(client.unsent.begin(), client.unsent.begin() + static_cast<std::ptrdiff_t>(written));
-    if (client.unsent.empty()) client.stalled_since.reset();
+    note_progress(client, written, now);
     return true;
 }
 
@@ -59,7 +69,7 @@ bool send_packet(OmtClient& client, std::span<const std::uint8_t> packet, std::c
     case WriteOutcome::Partial:
         // Nothing taken: the packet is skipped whole. Part taken: the rest must follow first.
         if (written > 0) client.unsent.assign(packet.begin() + static_cast<std::ptrdiff_t>(written), packet.end());
-        if (!client.stalled_since) client.stalled_since = now;
+        note_progress(client, written, now);
         return true;
     }
     return false;
@@ -121,7 +131,7 @@ void omt_broadcast(OmtClientMap& clients, std::span<const std::uint8_t> packet,
     for (auto it = clients.begin(); it != clients.end();) {
         OmtClient& client = it->second;
         bool keep = true;
-        if (!client.unsent.empty()) keep = flush_unsent(client);
+        if (!client.unsent.empty()) keep = flush_unsent(client, now);
         if (keep && client.unsent.empty() && client.subscribed) keep = send_packet(client, packet, now);
         if (client.unsent.empty() && !client.subscribed) client.stalled_since.reset();  // owes nothing
         if (keep && client.stalled_since && now - *client.stalled_since > limits.stuck_timeout) keep = false;

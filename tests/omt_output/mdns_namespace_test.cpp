@@ -81,5 +81,18 @@ TEST(MdnsNamespace, ListenerGetsTheAnnouncementAnAnswerAndTheGoodbye) {
     for (const auto& r : seen["goodbye"][0].answers) EXPECT_EQ(r.ttl, 0u) << r.name;
 }
 
+TEST(MdnsNamespace, ProbeRefusesWhereAnyInterfaceButLoopbackExists) {
+    // The extra interface pair lives inside the namespace too, so even a probe that did
+    // not refuse would reach nothing outside it.
+    const std::string with_pair = std::string(NAMESPACE_SETUP) + " && ip link add pv0 type veth peer name pv1";
+    if (test::run_command({"unshare", "-rn", "sh", "-c", with_pair}) != 0) {
+        GTEST_SKIP() << "cannot create a network namespace with an interface pair (unshare -rn); skipped";
+    }
+    test::TempFolder temp;
+    const std::string program = PRALUNE_TEST_PROGRAMS "/mdns_namespace_probe";
+    const std::string script = with_pair + " && exec \"$0\" \"$1\"";
+    EXPECT_EQ(test::run_command({"unshare", "-rn", "sh", "-c", script, program, (temp / "probe.txt").string()}), 7);
+}
+
 }  // namespace
 }  // namespace pralune

@@ -95,6 +95,28 @@ TEST(OmtBroadcast, StuckClientIsClosedAfterTheTimeout) {
     ::close(healthy);
 }
 
+TEST(OmtBroadcast, SlowClientThatKeepsTakingBytesStays) {
+    OmtClientMap clients;
+    const int peer = add_client(clients, 1, true, 4096);
+    OmtLimits limits;
+    limits.stuck_timeout = 2s;
+    const std::size_t payload = 100000;  // one packet takes the reader about 10 s
+    std::vector<std::uint8_t> stream;
+    const auto start = Clock::now();
+    for (int n = 1; n <= 150; ++n) {
+        omt_broadcast(clients, numbered_packet(static_cast<std::uint8_t>(n), payload), start + n * 100ms, limits);
+        std::uint8_t chunk[1024];
+        const ssize_t got = ::recv(peer, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0) stream.insert(stream.end(), chunk, chunk + got);
+    }
+    ASSERT_EQ(clients.size(), 1u) << "a receiver that keeps taking bytes is slow, not stuck";
+    const auto rest = read_available(peer);
+    stream.insert(stream.end(), rest.begin(), rest.end());
+    ASSERT_GE(stream.size(), 48 + payload);
+    EXPECT_EQ(test::omt_decode_packet_head(stream).data_length, static_cast<std::int32_t>(32 + payload));
+    ::close(peer);
+}
+
 TEST(OmtBroadcast, BrokenConnectionsAreRemovedAndUnsubscribedGetNothing) {
     OmtClientMap clients;
     const int closed = add_client(clients, 1, true);

@@ -301,7 +301,7 @@ TEST(OmtSender, HostileAndBrokenReceiversLeaveTheOthersServed) {
         junk.insert(junk.end(), f.begin(), f.end());
     }
     junk.insert(junk.end(), 5000, 0);
-    std::thread flooder([&] { flood.send(junk); });
+    std::jthread flooder([&] { flood.send(junk); });  // joined even when an assertion returns early
 
     auto huge = OmtTestReceiver::connect(port).value();
     std::vector<std::uint8_t> huge_header(16, 0);

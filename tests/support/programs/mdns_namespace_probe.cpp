@@ -2,8 +2,11 @@
 // records what a multicast DNS listener sees of the responder: its announcements, its
 // answer to a query and its goodbye. Writes one line per received response to the file
 // named by its argument: "<phase> <hex bytes>", and first "route <address>|none", the
-// address the system picks towards the internet (there is no route here).
+// address the system picks towards the internet (there is no route here). It refuses to
+// run (exit code 7) where any interface but loopback exists, so it never multicasts on a
+// real network.
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +26,15 @@ using namespace pralune::platform;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+bool only_loopback() {
+    struct if_nameindex* names = ::if_nameindex();
+    if (names == nullptr) return false;
+    bool only_lo = true;
+    for (const struct if_nameindex* n = names; n->if_index != 0; ++n) only_lo = only_lo && std::string(n->if_name) == "lo";
+    ::if_freenameindex(names);
+    return only_lo;
+}
 
 int open_listener() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -82,6 +94,10 @@ std::vector<std::uint8_t> query(const DnsName& name, std::uint16_t type) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    if (!only_loopback()) {
+        std::fprintf(stderr, "refused: interfaces other than loopback are present\n");
+        return 7;
+    }
     std::ofstream out(argv[1]);
     const auto route = local_ipv4_toward({{192, 0, 2, 1}, 80});
     out << "route " << (route ? to_string(*route) : "none") << '\n';
