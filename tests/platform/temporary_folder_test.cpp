@@ -1,0 +1,56 @@
+#include "platform/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "support/pdf_writer.h"
+#include "support/temp_folder.h"
+
+namespace pralune {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TmpdirSetting {
+public:
+    TmpdirSetting() {
+        if (const char* value = std::getenv("TMPDIR")) saved_ = value;
+    }
+    TmpdirSetting(const TmpdirSetting&) = delete;
+    TmpdirSetting& operator=(const TmpdirSetting&) = delete;
+    ~TmpdirSetting() {
+        if (saved_) {
+            setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(TemporaryFolder, TmpdirNamingNoFolderGivesWayToTmp) {
+    test::TempFolder temp;
+    ASSERT_TRUE(test::write_file_bytes(temp / "file", "x"));
+    TmpdirSetting restore;
+    struct Case {
+        std::string tmpdir;
+        fs::path want;
+    } cases[] = {
+        {temp.path().string(), temp.path()},
+        {(temp / "missing" / "deeper").string(), "/tmp"},
+        {"", "/tmp"},
+        {(temp / "file").string(), "/tmp"},
+    };
+    for (const auto& c : cases) {
+        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        EXPECT_EQ(platform::temporary_folder(), std::optional(c.want)) << "TMPDIR=" << c.tmpdir;
+    }
+}
+
+}  // namespace
+}  // namespace pralune
