@@ -99,6 +99,24 @@ TEST(PdfiumBinding, StoredCopyIsWrittenOnceThenReusedWhileItsBytesMatch) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST(PdfiumBinding, StoredCopyOthersCouldWriteIsWrittenAgain) {
+    setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+    test::TempFolder temp;
+    const fs::path folder = temp / ("pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_");
+    const fs::path file = folder / "libpdfium.so";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    // The right bytes, left writable by the group (by an older copy, or a umask of 002).
+    fs::copy_file(BUILD_LIBRARY, file);
+    fs::permissions(file, fs::perms(0664));
+    ::testing::internal::CaptureStderr();
+    bind_and_use(stored_copy_only(temp.path()), temp);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+    EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
+}
+
 TEST(PdfiumBinding, ProcessesWritingTheStoredCopyTogetherEachLoadAWholeOne) {
     test::TempFolder temp;
     const fs::path file =
