@@ -207,11 +207,12 @@ TEST(PdfiumBinding, CandidateLackingAnEntryPointIsPassedOver) {
 
     PdfiumSearch search;
     search.libraries = {(temp / "missing" / "libpdfium.so").string(), fake.string(), BUILD_LIBRARY};
-    search.stored_copy = false;
+    search.temp_folder = temp / "stored";
     PdfiumEngine engine(search);
     ASSERT_TRUE(engine.bind());
     EXPECT_FALSE(library_mapped(fake)) << "the incomplete library stayed loaded";
     EXPECT_TRUE(library_mapped(BUILD_LIBRARY));
+    EXPECT_FALSE(fs::exists(temp / "stored")) << "the stored copy was tried after a location had worked";
 }
 
 TEST(PdfiumBinding, LibraryOthersCouldHavePlantedIsNotLoaded) {
