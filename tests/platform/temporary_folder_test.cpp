@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "support/pdf_writer.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace pralune {
@@ -14,29 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TmpdirSetting {
-public:
-    TmpdirSetting() {
-        if (const char* value = std::getenv("TMPDIR")) saved_ = value;
-    }
-    TmpdirSetting(const TmpdirSetting&) = delete;
-    TmpdirSetting& operator=(const TmpdirSetting&) = delete;
-    ~TmpdirSetting() {
-        if (saved_) {
-            setenv("TMPDIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(TemporaryFolder, TmpdirNamingNoFolderGivesWayToTmp) {
     test::TempFolder temp;
     ASSERT_TRUE(test::write_file_bytes(temp / "file", "x"));
-    TmpdirSetting restore;
+    test::ScopedEnv restore("TMPDIR", "");
     struct Case {
         std::string tmpdir;
         fs::path want;
@@ -47,7 +28,7 @@ TEST(TemporaryFolder, TmpdirNamingNoFolderGivesWayToTmp) {
         {(temp / "file").string(), "/tmp"},
     };
     for (const auto& c : cases) {
-        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
         EXPECT_EQ(platform::temporary_folder(), std::optional(c.want)) << "TMPDIR=" << c.tmpdir;
     }
 }

@@ -18,6 +18,7 @@
 #include "support/pdf_writer.h"
 #include "support/pdfium_for_tests.h"
 #include "support/run_command.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace pralune {
@@ -300,11 +301,33 @@ TEST(PdfiumBinding, BindingAfterAFailureInsideTheLockIsRefused) {
 }
 
 TEST(PdfiumBinding, ProgramSearchesInstalledThenBesideTheProgramThenTheStoredCopy) {
+    test::ScopedEnv no_loader_path("LD_LIBRARY_PATH", "");
     const auto search = default_pdfium_search();
     const fs::path program = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(search.libraries, (std::vector<std::string>{"libpdfium.so", (program.parent_path() / "libpdfium.so").string()}));
+    const std::string beside = (program.parent_path() / "libpdfium.so").string();
+    EXPECT_EQ(search.libraries, (std::vector<std::string>{"libpdfium.so", beside}));
     EXPECT_TRUE(search.stored_copy);
     EXPECT_TRUE(search.temp_folder.empty());
+
+    // The loader reads an empty or relative LD_LIBRARY_PATH entry as the current folder.
+    struct Case {
+        const char* ld_library_path;
+        bool standard_search;
+    } cases[] = {
+        {"", true},
+        {"/usr/local/lib:/opt/lib", true},
+        {"/opt/lib:", false},
+        {":/opt/lib", false},
+        {"/opt/lib::/usr/lib", false},
+        {"lib", false},
+        {"/opt/lib;.", false},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnv path("LD_LIBRARY_PATH", c.ld_library_path);
+        const auto libraries = default_pdfium_search().libraries;
+        EXPECT_EQ(libraries.front() == "libpdfium.so", c.standard_search) << c.ld_library_path;
+        EXPECT_EQ(libraries.back(), beside) << c.ld_library_path;
+    }
 }
 
 }  // namespace
