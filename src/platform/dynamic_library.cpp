@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace pralune::platform {
@@ -13,6 +15,19 @@ std::string last_loader_error(const char* fallback) {
 }
 
 }  // namespace
+
+bool standard_search_skips_current_folder() {
+    const char* value = std::getenv("LD_LIBRARY_PATH");
+    if (value == nullptr || *value == '\0') return true;  // the loader ignores an empty value
+    std::string_view rest(value);
+    for (;;) {
+        const std::size_t end = rest.find_first_of(":;");
+        const std::string_view entry = rest.substr(0, end);
+        if (entry.empty() || entry.front() != '/') return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
+}
 
 std::expected<DynamicLibrary, std::string> DynamicLibrary::open(const std::string& file) {
     dlerror();

@@ -6,6 +6,10 @@
 
 namespace pralune::platform {
 
+// False when the standard library search would look under the current directory: the
+// loader reads an empty or relative entry of LD_LIBRARY_PATH as a folder there.
+bool standard_search_skips_current_folder();
+
 class DynamicLibrary {
 public:
     // `file` is a path (it holds a '/') or a bare name found by the system's standard

@@ -70,7 +70,7 @@ std::string pdfium_bind_failed_text() {
 
 PdfiumSearch default_pdfium_search() {
     PdfiumSearch search;
-    search.libraries.emplace_back(LIBRARY_NAME);
+    if (platform::standard_search_skips_current_folder()) search.libraries.emplace_back(LIBRARY_NAME);
     if (auto program = platform::program_file_path(); program && program->has_parent_path()) {
         search.libraries.push_back((program->parent_path() / LIBRARY_NAME).string());
     }

@@ -37,7 +37,8 @@ struct PdfiumSearch {
 };
 
 // The program's own order: "libpdfium.so" by the standard search, then beside the running
-// program, then the stored copy. The current folder is never searched.
+// program, then the stored copy. The current folder is never searched: the standard search
+// is left out when LD_LIBRARY_PATH would lead it there.
 PdfiumSearch default_pdfium_search();
 
 // A loaded library, its entry points, and the process-wide initialisation it holds.

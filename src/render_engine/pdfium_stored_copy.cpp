@@ -4,6 +4,7 @@
 
 #include "platform/file_replace.h"
 #include "platform/private_folder.h"
+#include "platform/trusted_file.h"
 
 extern "C" const std::uint8_t pralune_pdfium_stored_copy_bytes[];
 extern "C" const std::uint64_t pralune_pdfium_stored_copy_length;
@@ -24,7 +25,9 @@ std::optional<std::filesystem::path> place_pdfium_stored_copy(const std::filesys
     if (!folder) return std::nullopt;
     std::filesystem::path file = *folder / "libpdfium.so";
     const auto bytes = pdfium_stored_copy();
-    if (platform::file_holds_bytes(file, bytes)) return file;
+    // A copy with the right bytes that others could write would be refused at load: write
+    // it again rather than fail the binding.
+    if (platform::file_holds_bytes(file, bytes) && platform::writable_only_by_user_or_root(file)) return file;
     if (!platform::replace_file_with_bytes(file, bytes)) return std::nullopt;
     return file;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dynamic_library.h"
+#include "support/scoped_env.h"
 
 namespace pralune::test {
 
@@ -25,25 +26,6 @@ private:
     platform::DynamicLibrary library_;
     const char* (*read_)() = nullptr;
     std::size_t mark_ = 0;
-};
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
 };
 
 }  // namespace pralune::test

@@ -18,6 +18,7 @@
 #include "support/pdf_writer.h"
 #include "support/pdfium_for_tests.h"
 #include "support/run_command.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace pralune {
@@ -97,6 +98,24 @@ TEST(PdfiumBinding, StoredCopyIsWrittenOnceThenReusedWhileItsBytesMatch) {
     EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
     // Nothing but the library is left in the folder (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(PdfiumBinding, StoredCopyOthersCouldWriteIsWrittenAgain) {
+    setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+    test::TempFolder temp;
+    const fs::path folder = temp / ("pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_");
+    const fs::path file = folder / "libpdfium.so";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    // The right bytes, left writable by the group (by an older copy, or a umask of 002).
+    fs::copy_file(BUILD_LIBRARY, file);
+    fs::permissions(file, fs::perms(0664));
+    ::testing::internal::CaptureStderr();
+    bind_and_use(stored_copy_only(temp.path()), temp);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+    EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
 }
 
 TEST(PdfiumBinding, ProcessesWritingTheStoredCopyTogetherEachLoadAWholeOne) {
@@ -189,11 +208,12 @@ TEST(PdfiumBinding, CandidateLackingAnEntryPointIsPassedOver) {
 
     PdfiumSearch search;
     search.libraries = {(temp / "missing" / "libpdfium.so").string(), fake.string(), BUILD_LIBRARY};
-    search.stored_copy = false;
+    search.temp_folder = temp / "stored";
     PdfiumEngine engine(search);
     ASSERT_TRUE(engine.bind());
     EXPECT_FALSE(library_mapped(fake)) << "the incomplete library stayed loaded";
     EXPECT_TRUE(library_mapped(BUILD_LIBRARY));
+    EXPECT_FALSE(fs::exists(temp / "stored")) << "the stored copy was tried after a location had worked";
 }
 
 TEST(PdfiumBinding, LibraryOthersCouldHavePlantedIsNotLoaded) {
@@ -281,11 +301,33 @@ TEST(PdfiumBinding, BindingAfterAFailureInsideTheLockIsRefused) {
 }
 
 TEST(PdfiumBinding, ProgramSearchesInstalledThenBesideTheProgramThenTheStoredCopy) {
+    test::ScopedEnv no_loader_path("LD_LIBRARY_PATH", "");
     const auto search = default_pdfium_search();
     const fs::path program = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(search.libraries, (std::vector<std::string>{"libpdfium.so", (program.parent_path() / "libpdfium.so").string()}));
+    const std::string beside = (program.parent_path() / "libpdfium.so").string();
+    EXPECT_EQ(search.libraries, (std::vector<std::string>{"libpdfium.so", beside}));
     EXPECT_TRUE(search.stored_copy);
     EXPECT_TRUE(search.temp_folder.empty());
+
+    // The loader reads an empty or relative LD_LIBRARY_PATH entry as the current folder.
+    struct Case {
+        const char* ld_library_path;
+        bool standard_search;
+    } cases[] = {
+        {"", true},
+        {"/usr/local/lib:/opt/lib", true},
+        {"/opt/lib:", false},
+        {":/opt/lib", false},
+        {"/opt/lib::/usr/lib", false},
+        {"lib", false},
+        {"/opt/lib;.", false},
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnv path("LD_LIBRARY_PATH", c.ld_library_path);
+        const auto libraries = default_pdfium_search().libraries;
+        EXPECT_EQ(libraries.front() == "libpdfium.so", c.standard_search) << c.ld_library_path;
+        EXPECT_EQ(libraries.back(), beside) << c.ld_library_path;
+    }
 }
 
 }  // namespace

@@ -39,17 +39,24 @@ protected:
     PdfiumEngine engine{test::build_folder_pdfium()};
 };
 
-// Pixels in the rectangle (image coordinates) with a colour channel below 128.
-std::size_t dark_pixels(const PageImage& image, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
-                        std::uint64_t y1) {
-    std::size_t dark = 0;
+// Pixels in the rectangle (image coordinates) whose R, G, B bytes satisfy `test`.
+template <typename Test>
+std::size_t pixels_where(const PageImage& image, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
+                         std::uint64_t y1, Test test) {
+    std::size_t found = 0;
     for (std::uint64_t y = y0; y < y1 && y < image.height; ++y) {
         for (std::uint64_t x = x0; x < x1 && x < image.width; ++x) {
             const std::uint8_t* p = &image.pixels[(y * image.width + x) * 4];
-            if (p[0] < 128 || p[1] < 128 || p[2] < 128) ++dark;
+            if (test(p[0], p[1], p[2])) ++found;
         }
     }
-    return dark;
+    return found;
+}
+
+// Pixels in the rectangle with a colour channel below 128.
+std::size_t dark_pixels(const PageImage& image, std::uint64_t x0, std::uint64_t y0, std::uint64_t x1,
+                        std::uint64_t y1) {
+    return pixels_where(image, x0, y0, x1, y1, [](int r, int g, int b) { return r < 128 || g < 128 || b < 128; });
 }
 
 TEST_F(PdfiumEngineTest, RenderSizeFollowsWidthAndPageRotation) {
@@ -65,7 +72,7 @@ TEST_F(PdfiumEngineTest, RenderSizeFollowsWidthAndPageRotation) {
         {960, 540, 0, 1920, 1920, 1080},
     };
     for (const auto& c : cases) {
-        PdfPage page{c.width, c.height, {"Hello"}, 12, c.rotate, std::nullopt};
+        PdfPage page{c.width, c.height, {"Hello"}, 12, c.rotate, std::nullopt, {}};
         auto path = write("page.pdf", PdfSpec{{page}, std::nullopt});
         ASSERT_EQ(engine.open_document(path).value(), 1u);
         auto image = engine.render_page(0, c.target);
@@ -80,7 +87,7 @@ TEST_F(PdfiumEngineTest, RenderSizeFollowsWidthAndPageRotation) {
 }
 
 TEST_F(PdfiumEngineTest, RendersTextDarkOnOpaqueWhite) {
-    PdfPage page{A4_WIDTH, A4_HEIGHT, {"WWWWWWWWWWWWWWWW"}, 24, 0, std::nullopt};
+    PdfPage page{A4_WIDTH, A4_HEIGHT, {"WWWWWWWWWWWWWWWW"}, 24, 0, std::nullopt, {}};
     ASSERT_TRUE(engine.open_document(write_pages("text.pdf", {page})));
     auto image = engine.render_page(0, 960).value();
     const std::uint8_t* corner = &image->pixels[0];
@@ -88,6 +95,23 @@ TEST_F(PdfiumEngineTest, RendersTextDarkOnOpaqueWhite) {
     // The line sits 72 pt below the top edge: about 116 px at this scale.
     EXPECT_GT(dark_pixels(*image, 100, 60, 700, 130), 500u);
     EXPECT_EQ(dark_pixels(*image, 0, 300, 960, 1358), 0u);
+}
+
+TEST_F(PdfiumEngineTest, ColoursComeOutAsRedGreenBlueWithAnnotationsDrawn) {
+    // 1 px per point: page content red in the top-left quarter, a Square annotation blue in
+    // the bottom-right one.
+    PdfPage page{100, 100, {}, 12, 0, std::nullopt,
+                 {test::PdfColourBox{0, 50, 50, 50, {1, 0, 0}, false},
+                  test::PdfColourBox{50, 0, 50, 50, {0, 0, 1}, true}}};
+    ASSERT_TRUE(engine.open_document(write_pages("colours.pdf", {page})));
+    auto image = engine.render_page(0, 100).value();
+    auto pixel = [&](std::uint64_t x, std::uint64_t y) {
+        const std::uint8_t* p = &image->pixels[(y * image->width + x) * 4];
+        return std::vector<int>(p, p + 4);
+    };
+    EXPECT_EQ(pixel(25, 25), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(75, 75), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(75, 25), (std::vector<int>{255, 255, 255, 255}));
 }
 
 TEST_F(PdfiumEngineTest, PageIndexAtCountAndMissingDocumentFail) {
@@ -109,7 +133,7 @@ TEST_F(PdfiumEngineTest, PageIndexAtCountAndMissingDocumentFail) {
 
 TEST_F(PdfiumEngineTest, OpenFailuresNameTheCauseAndLeaveNoDocument) {
     auto good = write_pages("good.pdf", {PdfPage{}});
-    auto plain = write_pages("plain.pdf", {PdfPage{A4_WIDTH, A4_HEIGHT, {"secret"}, 12, 0, std::nullopt}});
+    auto plain = write_pages("plain.pdf", {PdfPage{A4_WIDTH, A4_HEIGHT, {"secret"}, 12, 0, std::nullopt, {}}});
     auto locked = (folder / "locked.pdf").string();
     ASSERT_TRUE(test::encrypt_pdf(plain, locked, "user", "owner"));
     auto garbage = (folder / "garbage.pdf").string();
@@ -150,8 +174,9 @@ TEST_F(PdfiumEngineTest, FifoFailsAtOnceInsteadOfWaitingForAWriter) {
 }
 
 TEST_F(PdfiumEngineTest, FilledFieldValueIsDrawn) {
-    test::PdfTextField field{72, 600, 300, 40, "WWWWWWWW", true};
-    auto with_field = [&](std::optional<test::PdfTextField> f) { return PdfPage{612, 792, {}, 12, 0, f}; };
+    // Red, so that a field drawn with the wrong byte order shows blue.
+    test::PdfTextField field{72, 600, 300, 40, "WWWWWWWW", true, {1, 0, 0}};
+    auto with_field = [&](std::optional<test::PdfTextField> f) { return PdfPage{612, 792, {}, 12, 0, f, {}}; };
     auto no_ap = field;
     no_ap.appearance = false;
     struct Case {
@@ -170,6 +195,7 @@ TEST_F(PdfiumEngineTest, FilledFieldValueIsDrawn) {
         const auto dark = dark_pixels(*image, 72, 152, 372, 192);
         if (c.drawn) {
             EXPECT_GT(dark, 300u) << c.name;
+            EXPECT_EQ(pixels_where(*image, 72, 152, 372, 192, [](int r, int, int b) { return b > r; }), 0u) << c.name;
         } else {
             EXPECT_EQ(dark, 0u) << c.name;
         }
@@ -188,7 +214,7 @@ TEST_F(PdfiumEngineTest, TextComesOutWholeAlsoOutsideTheBasicPlane) {
         {{"Apresenta\u00e7\u00e3o", "second line"}, {"Apresenta\u00e7\u00e3o", "second line"}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(engine.open_document(write_pages("text.pdf", {PdfPage{612, 792, c.lines, 12, 0, std::nullopt}})));
+        ASSERT_TRUE(engine.open_document(write_pages("text.pdf", {PdfPage{612, 792, c.lines, 12, 0, std::nullopt, {}}})));
         auto text = engine.extract_page_text(0);
         ASSERT_TRUE(text) << text.error();
         if (c.want_parts.size() <= 1) {
@@ -200,8 +226,8 @@ TEST_F(PdfiumEngineTest, TextComesOutWholeAlsoOutsideTheBasicPlane) {
 
 TEST_F(PdfiumEngineTest, CountsAndRendersPagesBeyondSixteenBits) {
     // Page 65,537 differs from page 1, its 16-bit reduction: another size and a text.
-    std::vector<PdfPage> pages(70'000, PdfPage{100, 100, {}, 12, 0, std::nullopt});
-    pages[65'537] = PdfPage{300, 600, {"far page"}, 12, 0, std::nullopt};
+    std::vector<PdfPage> pages(70'000, PdfPage{100, 100, {}, 12, 0, std::nullopt, {}});
+    pages[65'537] = PdfPage{300, 600, {"far page"}, 12, 0, std::nullopt, {}};
     const auto started = std::chrono::steady_clock::now();
     auto path = write_pages("many.pdf", std::move(pages));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
@@ -217,7 +243,7 @@ TEST_F(PdfiumEngineTest, CountsAndRendersPagesBeyondSixteenBits) {
 }
 
 TEST_F(PdfiumEngineTest, OversizedRenderIsRefusedAndEngineStaysUsable) {
-    ASSERT_TRUE(engine.open_document(write_pages("a4.pdf", {PdfPage{A4_WIDTH, A4_HEIGHT, {}, 12, 0, std::nullopt}})));
+    ASSERT_TRUE(engine.open_document(write_pages("a4.pdf", {PdfPage{A4_WIDTH, A4_HEIGHT, {}, 12, 0, std::nullopt, {}}})));
     EXPECT_EQ(engine.render_page(0, 100'000).error(), "Could not render page 0");
     EXPECT_EQ(engine.render_page(0, 0).error(), "Could not render page 0");
     EXPECT_EQ(engine.render_page(0, 200).value()->width, 200u);
@@ -226,7 +252,7 @@ TEST_F(PdfiumEngineTest, OversizedRenderIsRefusedAndEngineStaysUsable) {
 TEST(GpuPdfiumEngine, GivesTheSameResults) {
     test::TempFolder folder;
     auto path = (folder / "gpu.pdf").string();
-    ASSERT_TRUE(test::write_pdf(path, PdfSpec{{PdfPage{A4_WIDTH, A4_HEIGHT, {"Hello"}, 12, 0, std::nullopt}}, {}}));
+    ASSERT_TRUE(test::write_pdf(path, PdfSpec{{PdfPage{A4_WIDTH, A4_HEIGHT, {"Hello"}, 12, 0, std::nullopt, {}}}, {}}));
     GpuPdfiumEngine gpu(test::build_folder_pdfium());
     EXPECT_EQ(gpu.open_document(path).error(), "Pdfium not configured");
     ASSERT_TRUE(gpu.bind());

@@ -18,6 +18,8 @@ TEST(RenderSize, RoundsEachSideAndRefusesEmptyOrOversizedBitmaps) {
         {595.28f, 841.89f, 960, {{960, 1358}}},
         {595.28f, 841.89f, 8192, {{8192, 11586}}},  // the largest page the cap must admit
         {841.89f, 595.28f, 8192, {{8192, 5792}}},
+        {2.0f, 5.0f, 1, {{1, 3}}},                  // 2.5 rounds away from zero, not to even
+        {5.5f, 13.75f, 3, {{3, 8}}},                // 7.5 in 32-bit float; 7.4999... in double
         {100.0f, 0.4f, 1, std::nullopt},            // height rounds to 0
         {595.28f, 841.89f, 0, std::nullopt},
         {595.28f, 841.89f, 12000, std::nullopt},    // 12000 x 16971 is over 2^27 pixels

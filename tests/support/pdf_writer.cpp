@@ -143,9 +143,26 @@ std::string text_content(const PdfPage& page, CodeTable& codes) {
     return out + "ET\n";
 }
 
+std::string colour_operator(const std::array<double, 3>& rgb) {
+    return number(rgb[0]) + " " + number(rgb[1]) + " " + number(rgb[2]) + " rg";
+}
+
+std::string fill_rectangle(const PdfColourBox& box, double x, double y) {
+    return colour_operator(box.rgb) + "\n" + number(x) + " " +
+           number(y) + " " + number(box.width) + " " + number(box.height) + " re\nf\n";
+}
+
+std::string content_of(const PdfPage& page, CodeTable& codes) {
+    std::string out;
+    for (const auto& box : page.boxes) {
+        if (!box.annotation) out += "q\n" + fill_rectangle(box, box.x, box.y) + "Q\n";
+    }
+    return out + text_content(page, codes);
+}
+
 std::string field_appearance(const PdfTextField& field) {
     const double size = field.height * 0.6;
-    return "/Tx BMC\nq\nBT\n/Helv " + number(size) + " Tf\n0 g\n2 " + number((field.height - size) / 2 + size * 0.2) +
+    return "/Tx BMC\nq\nBT\n/Helv " + number(size) + " Tf\n" + colour_operator(field.rgb) + "\n2 " + number((field.height - size) / 2 + size * 0.2) +
            " Td\n" + literal(field.value) + " Tj\nET\nQ\nEMC\n";
 }
 
@@ -200,7 +217,7 @@ std::string pdf_bytes(const PdfSpec& spec) {
     std::unordered_map<std::string, std::size_t> content_index;
     std::vector<std::size_t> page_content(spec.pages.size());
     for (std::size_t i = 0; i < spec.pages.size(); ++i) {
-        std::string content = text_content(spec.pages[i], codes);
+        std::string content = content_of(spec.pages[i], codes);
         auto [it, added] = content_index.try_emplace(content, contents.size());
         if (added) contents.push_back(std::move(content));
         page_content[i] = it->second;
@@ -227,6 +244,20 @@ std::string pdf_bytes(const PdfSpec& spec) {
                            number(page.height) + "] /Contents " + std::to_string(content_ids[page_content[i]]) +
                            " 0 R";
         if (page.rotate != 0) body += " /Rotate " + std::to_string(page.rotate);
+        std::string annots;
+        for (const auto& box : page.boxes) {
+            if (!box.annotation) continue;
+            const int annot_id = writer.reserve();
+            const int ap_id = writer.reserve();
+            writer.stream(ap_id, "/Type /XObject /Subtype /Form /BBox [0 0 " + number(box.width) + " " +
+                                     number(box.height) + "]",
+                          fill_rectangle(box, 0, 0));
+            writer.object(annot_id, "<< /Type /Annot /Subtype /Square /Rect [" + number(box.x) + " " +
+                                        number(box.y) + " " + number(box.x + box.width) + " " +
+                                        number(box.y + box.height) + "] /F 4 /AP << /N " + std::to_string(ap_id) +
+                                        " 0 R >> >>");
+            annots += std::to_string(annot_id) + " 0 R ";
+        }
         if (page.field) {
             const PdfTextField& f = *page.field;
             const int widget_id = writer.reserve();
@@ -234,7 +265,7 @@ std::string pdf_bytes(const PdfSpec& spec) {
                                  ") /V " + literal(f.value) + " /Rect [" + number(f.x) + " " + number(f.y) + " " +
                                  number(f.x + f.width) + " " + number(f.y + f.height) + "] /F 4 /P " +
                                  std::to_string(page_id) + " 0 R /DA (/Helv " + number(f.height * 0.6) +
-                                 " Tf 0 g)";
+                                 " Tf " + colour_operator(f.rgb) + ")";
             if (f.appearance) {
                 const int ap_id = writer.reserve();
                 writer.stream(ap_id,
@@ -244,9 +275,10 @@ std::string pdf_bytes(const PdfSpec& spec) {
                 widget += " /AP << /N " + std::to_string(ap_id) + " 0 R >>";
             }
             writer.object(widget_id, widget + " >>");
-            body += " /Annots [" + std::to_string(widget_id) + " 0 R]";
+            annots += std::to_string(widget_id) + " 0 R ";
             fields += std::to_string(widget_id) + " 0 R ";
         }
+        if (!annots.empty()) body += " /Annots [" + annots + "]";
         writer.object(page_id, body + " >>");
         kids += std::to_string(page_id) + " 0 R ";
     }

@@ -2,6 +2,7 @@
 // A small PDF writer for test fixtures: pages of chosen sizes in points, text lines in the
 // standard Helvetica font (any Unicode text, also outside the Basic Multilingual Plane),
 // a filled text field, page rotation, many pages, and cut-off (broken) files.
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,19 @@ struct PdfTextField {
     // With an appearance stream showing the value; without one the document asks the
     // viewer to make the appearance (NeedAppearances).
     bool appearance = true;
+    std::array<double, 3> rgb = {0, 0, 0};  // colour of the value's text
+};
+
+// A rectangle filled with an RGB colour (components 0..1), in points from the page's
+// bottom-left corner: drawn by the page's content, or as a Square annotation that only its
+// appearance stream draws.
+struct PdfColourBox {
+    double x = 0;
+    double y = 0;
+    double width = 100;
+    double height = 100;
+    std::array<double, 3> rgb = {1, 0, 0};
+    bool annotation = false;
 };
 
 struct PdfPage {
@@ -37,6 +51,7 @@ struct PdfPage {
     double font_size = 12;
     int rotate = 0;  // /Rotate, a multiple of 90
     std::optional<PdfTextField> field;
+    std::vector<PdfColourBox> boxes;  // drawn below the text
 };
 
 struct PdfSpec {
