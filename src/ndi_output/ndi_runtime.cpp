@@ -70,7 +70,9 @@ std::expected<NdiRuntimeApi, std::string> start_runtime() {
 }  // namespace
 
 std::vector<std::string> default_ndi_runtime_files() {
-    std::vector<std::string> files{kNdiRuntimeFile};
+    std::vector<std::string> files;
+    // A blank or relative entry in the library path would make the bare name reach the current folder.
+    if (platform::standard_search_skips_current_folder()) files.push_back(kNdiRuntimeFile);
     if (const auto program = platform::program_file_path()) {
         files.push_back((program->parent_path() / kNdiRuntimeFile).string());
     }

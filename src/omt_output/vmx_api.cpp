@@ -37,7 +37,9 @@ std::uint64_t picture_bytes(const OmtSenderConfig& c) { return std::uint64_t{c.w
 
 std::vector<std::string> vmx_library_candidates(const std::optional<std::filesystem::path>& program_path,
                                                 const std::filesystem::path& temp_folder) {
-    std::vector<std::string> out{VMX_FILE};
+    std::vector<std::string> out;
+    // A blank or relative entry in the library path would make the bare name reach the current folder.
+    if (platform::standard_search_skips_current_folder()) out.push_back(VMX_FILE);
     if (program_path && program_path->has_parent_path()) out.push_back((program_path->parent_path() / VMX_FILE).string());
     // Only a folder no other account can write, so nobody can plant a codec there.
     const auto runtime = temp_folder / "pralune_runtime";

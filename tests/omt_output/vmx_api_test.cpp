@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 #include "vmx_standin.h"
 
@@ -40,6 +41,15 @@ TEST(VmxApi, CandidatesSkipATemporaryFolderOthersCanWrite) {
     }
     EXPECT_EQ(vmx_library_candidates(std::nullopt, fs::path()), std::vector<std::string>{"libvmx.so"})
         << "no program path, no temporary folder";
+}
+
+TEST(VmxApi, BareNameLeftOutWhenTheLibraryPathReachesTheCurrentFolder) {
+    for (const char* value : {":/usr/lib", "lib", "/usr/lib::/opt"}) {
+        test::ScopedEnv path("LD_LIBRARY_PATH", value);
+        EXPECT_EQ(vmx_library_candidates(fs::path("/opt/pralune/bin/pralune"), fs::path()),
+                  std::vector<std::string>{"/opt/pralune/bin/libvmx.so"})
+            << value;
+    }
 }
 
 TEST(VmxApi, LoadFailuresNameWhatWasTried) {
