@@ -1,0 +1,58 @@
+#pragma once
+// Shared pieces of the update-check tests: a private folder, feed bodies, the fake curl's
+// settings and a local HTTPS server.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace pralune::update::testing {
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `bytes` to `name` inside the folder (parents created) and gives its path.
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A feed in object form meant for this program, with the given version.
+std::string feed_with_version(const std::string& version);
+
+std::string fake_curl_path();
+std::vector<std::string> read_lines(const std::filesystem::path& path);
+
+// `openssl s_server -HTTP` on 127.0.0.1 with a certificate made for this test. The feed
+// file holds a whole HTTP response, so any status line can be served.
+class LocalTlsServer {
+public:
+    // Gives nothing (and says why on standard error) when openssl cannot be run.
+    static std::optional<LocalTlsServer> start(const TempDir& dir);
+    LocalTlsServer(LocalTlsServer&&) = default;
+    ~LocalTlsServer();
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string ca_bundle() const { return cert_.string(); }
+    // Serves `body` with `status_line` (e.g. "HTTP/1.0 404 Not Found") for the feed path.
+    void serve(const std::string& status_line, const std::string& body) const;
+
+private:
+    LocalTlsServer(platform::ChildProcess server, std::filesystem::path root, std::filesystem::path cert, int port)
+        : server_(std::move(server)), root_(std::move(root)), cert_(std::move(cert)), port_(port) {}
+
+    platform::ChildProcess server_;
+    std::filesystem::path root_;
+    std::filesystem::path cert_;
+    int port_;
+};
+
+}  // namespace pralune::update::testing
