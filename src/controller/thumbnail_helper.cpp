@@ -1,0 +1,123 @@
+#include "controller/thumbnail_helper.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/png_codec.h"
+#include "platform/private_dir.h"
+#include "platform/process.h"
+#include "platform/threads.h"
+#include "render_engine/premultiply.h"
+
+namespace pralune {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void remove_quietly(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected(std::string(std::strerror(errno)));
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::unexpected(std::string("read error"));
+    return bytes;
+}
+
+std::expected<SharedPageImage, std::string> load_png(const std::filesystem::path& file) {
+    auto bytes = read_file(file);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto rgba = platform::decode_png_rgba(*bytes);
+    if (!rgba) return std::unexpected(rgba.error());
+    auto image = std::make_shared<PageImage>();
+    image->width = rgba->width;
+    image->height = rgba->height;
+    image->pixels = std::move(rgba->pixels);
+    premultiply_rgba(image->pixels);
+    return SharedPageImage(std::move(image));
+}
+
+std::string describe_exit(const platform::ExitStatus& status) {
+    if (status.code) return describe_exit_code(*status.code);
+    return "signal: " + std::to_string(status.signal.value_or(0));
+}
+
+}  // namespace
+
+std::string describe_exit_code(std::int32_t code) {
+    if (code >= 0) return "exit code: " + std::to_string(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<std::uint32_t>(code));
+    return std::string("exit code: ") + hex;
+}
+
+std::string thumbnail_png_name(int pid, std::uint64_t thread_number, std::chrono::system_clock::time_point now) {
+    const auto since_epoch = now.time_since_epoch();
+    const auto nanos = since_epoch.count() < 0
+                           ? 0
+                           : std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    // The thread part is "ThreadId(n)" with brackets and spaces made file-name safe.
+    return "pralune_preload_" + std::to_string(pid) + "_ThreadId_" + std::to_string(thread_number) + "__" +
+           std::to_string(nanos) + ".png";
+}
+
+std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::string& path, std::uint64_t width,
+                                                                   const ThumbnailHelperConfig& config) {
+    std::string exe = config.exe_path;
+    if (exe.empty()) {
+        auto own = platform::self_exe_path();
+        if (!own) return std::unexpected("current_exe: " + std::string(std::strerror(errno)));
+        exe = std::move(*own);
+    }
+
+    // Not the shared temporary folder itself: another user could plant or swap files there.
+    std::filesystem::path folder = config.folder;
+    if (folder.empty()) {
+        auto own_folder = platform::private_temp_dir();
+        if (!own_folder) return std::unexpected("thumbnail folder: " + own_folder.error());
+        folder = std::move(*own_folder);
+    }
+    const std::filesystem::path png =
+        folder / thumbnail_png_name(::getpid(), platform::current_thread_number(), std::chrono::system_clock::now());
+
+    platform::SpawnOptions options;
+    options.argv = {exe, "--render-first-page-png", path, std::to_string(width), png.string()};
+    options.stdin_null = false;  // standard streams are inherited as they are
+    auto child = platform::ChildProcess::spawn(options);
+    if (!child) return std::unexpected("spawn thumbnail helper: " + child.error());
+
+    const auto deadline = Clock::now() + config.timeout;
+    for (;;) {
+        auto state = child->try_wait();
+        if (!state) {
+            child->kill();
+            remove_quietly(png);
+            return std::unexpected("thumbnail helper wait: " + state.error());
+        }
+        if (const auto& status = *state) {
+            if (status->code != 0) {
+                remove_quietly(png);
+                return std::unexpected("thumbnail helper exited with " + describe_exit(*status));
+            }
+            auto image = load_png(png);
+            remove_quietly(png);
+            if (!image) return std::unexpected("PNG open: " + image.error());
+            return image;
+        }
+        if (Clock::now() >= deadline) {
+            child->kill();
+            remove_quietly(png);
+            return std::unexpected(std::string("thumbnail helper timeout"));
+        }
+        std::this_thread::sleep_for(config.poll_interval);
+    }
+}
+
+}  // namespace pralune

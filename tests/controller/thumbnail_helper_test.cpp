@@ -1,0 +1,171 @@
+#include "controller/thumbnail_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "controller/thumbnail_worker.h"
+#include "platform/threads.h"
+#include "support/scratch_dir.h"
+
+namespace pralune {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string FAKE_HELPER = PRALUNE_TEST_PROGRAMS "/fake_thumb_helper";
+
+ThumbnailHelperConfig fake_config(const test::ScratchDir& dir, std::chrono::milliseconds timeout = 10s) {
+    return ThumbnailHelperConfig{.exe_path = FAKE_HELPER, .timeout = timeout, .poll_interval = 25ms,
+                                 .folder = dir.path()};
+}
+
+std::vector<std::string> files_ending_in(const std::filesystem::path& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(suffix)) names.push_back(name);
+    }
+    return names;
+}
+
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ThumbnailHelper, ReadsThePictureBackAndDeletesThePng) {
+    test::ScratchDir dir;
+    // A descriptor opened without close-on-exec must still not reach the helper.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    auto image = spawn_thumbnail_helper("png", 5, fake_config(dir));
+    ::close(leaked);
+    ASSERT_TRUE(image) << image.error();
+    ASSERT_EQ((*image)->width, 5u);
+    ASSERT_EQ((*image)->height, 2u);
+    ASSERT_EQ((*image)->pixels.size(), 5u * 2 * 4);
+    // Opaque pixels as written; the half-transparent one in premultiplied form.
+    EXPECT_EQ(std::vector<std::uint8_t>((*image)->pixels.begin() + 4, (*image)->pixels.begin() + 8),
+              (std::vector<std::uint8_t>{1, 200, 10, 255}));
+    EXPECT_EQ((*image)->pixels[3], 128);
+    EXPECT_LT((*image)->pixels[1], 200);
+    EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+}
+
+TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
+    struct Case {
+        std::string mode;
+        std::string message;
+        bool err_file_stays;
+    };
+    const Case cases[] = {
+        {"exit1", "thumbnail helper exited with exit code: 1", true},
+        {"exit2", "thumbnail helper exited with exit code: 2", true},
+        {"signal", "thumbnail helper exited with signal: 15", false},
+        {"nopng", "PNG open: No such file or directory", false},
+    };
+    for (const Case& c : cases) {
+        test::ScratchDir dir;
+        auto image = spawn_thumbnail_helper(c.mode, 360, fake_config(dir));
+        ASSERT_FALSE(image) << c.mode;
+        EXPECT_EQ(image.error(), c.message);
+        EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty()) << c.mode;
+        const auto err_files = files_ending_in(dir.path(), ".png.err.txt");
+        ASSERT_EQ(err_files.size(), c.err_file_stays ? 1u : 0u) << c.mode;
+        if (c.err_file_stays) {
+            EXPECT_EQ(read_text(dir.path() / err_files[0]), "fake failure");
+        }
+    }
+
+    test::ScratchDir dir;
+    auto garbage = spawn_thumbnail_helper("garbage", 360, fake_config(dir));
+    ASSERT_FALSE(garbage);
+    EXPECT_TRUE(garbage.error().starts_with("PNG open: ")) << garbage.error();
+    EXPECT_GT(garbage.error().size(), std::string("PNG open: ").size());
+    EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+
+    auto missing = spawn_thumbnail_helper("png", 360,
+                                          {.exe_path = dir.path() / "no-such-program", .folder = dir.path()});
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("spawn thumbnail helper: ")) << missing.error();
+    EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
+}
+
+TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
+    test::ScratchDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    auto image = spawn_thumbnail_helper("sleep", 360, fake_config(dir, 500ms));
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), "thumbnail helper timeout");
+    EXPECT_GE(took, 500ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+    const auto pid_files = files_ending_in(dir.path(), ".png.pid");
+    ASSERT_EQ(pid_files.size(), 1u);
+    const int pid = std::stoi(read_text(dir.path() / pid_files[0]));
+    EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(ThumbnailHelper, PngNamesAndExitCodes) {
+    const auto at = std::chrono::system_clock::time_point{} + std::chrono::nanoseconds(1718000000123456789);
+    EXPECT_EQ(thumbnail_png_name(4242, 3, at), "pralune_preload_4242_ThreadId_3__1718000000123456789.png");
+    EXPECT_EQ(thumbnail_png_name(7, 12, std::chrono::system_clock::time_point{} - 5s),
+              "pralune_preload_7_ThreadId_12__0.png");
+    EXPECT_EQ(describe_exit_code(0), "exit code: 0");
+    EXPECT_EQ(describe_exit_code(255), "exit code: 255");
+    EXPECT_EQ(describe_exit_code(static_cast<std::int32_t>(0xC0000005u)), "exit code: 0xc0000005");
+}
+
+TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
+    test::ScratchDir dir;
+    auto [job_sender, job_receiver] = make_channel<ThumbnailJob>();
+    auto [result_sender, result_receiver] = make_channel<ThumbnailResult>();
+    auto args = std::make_shared<ThumbnailWorkerArgs>(
+        ThumbnailWorkerArgs{std::move(result_sender), std::move(job_receiver), fake_config(dir)});
+    std::thread worker = platform::spawn_joinable([args] { thumbnail_worker(std::move(*args)); });
+    ASSERT_TRUE(job_sender.send({"png", 7, true}));
+    ASSERT_TRUE(job_sender.send({"png", 9, false}));
+    ASSERT_TRUE(job_sender.send({"exit1", 360, true}));
+
+    auto first = result_receiver.recv_for(10s);
+    auto second = result_receiver.recv_for(10s);
+    auto third = result_receiver.recv_for(10s);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->path, "png");
+    ASSERT_TRUE(first->image);
+    EXPECT_EQ((*first->image)->width, 7u);
+    EXPECT_TRUE(first->is_thumbnail);
+    ASSERT_TRUE(second->image);
+    EXPECT_EQ((*second->image)->width, 9u);
+    EXPECT_FALSE(second->is_thumbnail);
+    EXPECT_EQ(third->path, "exit1");
+    ASSERT_FALSE(third->image);
+    EXPECT_EQ(third->image.error(), "thumbnail helper exited with exit code: 1");
+
+    // The receiving side goes first while a job runs: its result is dropped, the worker
+    // finishes the job and ends once the job sender is gone too.
+    ASSERT_TRUE(job_sender.send({"png", 5, true}));
+    result_receiver.reset();
+    job_sender.reset();
+    worker.join();
+    EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+}
+
+}  // namespace
+}  // namespace pralune
+
+namespace pralune {
+namespace {
+
+TEST(ThumbnailHelper, RealProgramRendersTheFirstPage) {
+    GTEST_SKIP() << "needs the --render-first-page-png mode, the page engine and the PDF fixture writer";
+}
+
+}  // namespace
+}  // namespace pralune
