@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -64,7 +65,15 @@ std::filesystem::path session_state_path(const StateEnvironment& environment) {
     // Others can write the temporary folder: only a folder of our own there will do.
     const std::filesystem::path temp = environment.temp_folder ? environment.temp_folder() : "/tmp";
     const auto folder = temp / ("pralune_state_" + std::to_string(::geteuid()));
-    if (!platform::ensure_private_folder(folder)) return {};
+    auto usable = platform::ensure_private_folder(folder);
+    if (!usable) return {};
+    if (*usable != folder) {
+        // A stand-in folder with a random name would be a new one on every call, so later
+        // writes and deletes would miss the file: go without a session file instead.
+        std::error_code ignored;
+        std::filesystem::remove(*usable, ignored);
+        return {};
+    }
     return folder / SESSION_FILE_NAME;
 }
 
@@ -92,7 +101,9 @@ void Controller::save_session() const {
     if (!current_path) return;
     const auto path = session_state_path(state_environment);
     if (path.empty()) return;
-    (void)platform::replace_file(path, session_text(*current_path, current_page, slide_videos));
+    const std::string text = session_text(*current_path, current_page, slide_videos);
+    (void)platform::replace_file_with_bytes(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace pralune

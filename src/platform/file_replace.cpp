@@ -1,46 +1,93 @@
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace pralune::platform {
 namespace {
 
-std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+    int get() const { return fd_; }
+    // Closes now and says whether the close (the last write-back) succeeded.
+    bool close() {
+        if (fd_ < 0) return true;
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool read_exactly(int fd, std::uint8_t* out, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = ::read(fd, out, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    const std::string pattern = (path.parent_path() / ("pralune_" + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_EXCL: never opens a planted file
-    if (fd < 0) return std::unexpected(errno_text("cannot create a temporary file beside " + path.string()));
-
-    std::string failure;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            failure = errno_text("cannot write " + path.string());
-            break;
+bool file_holds_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return false;
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
+    std::array<std::uint8_t, 1 << 16> chunk{};
+    while (!bytes.empty()) {
+        std::size_t n = std::min(chunk.size(), bytes.size());
+        if (!read_exactly(fd.get(), chunk.data(), n) || std::memcmp(chunk.data(), bytes.data(), n) != 0) {
+            return false;
         }
-        written += static_cast<std::size_t>(n);
+        bytes = bytes.subspan(n);
     }
-    if (::close(fd) != 0 && failure.empty()) failure = errno_text("cannot write " + path.string());
-    if (failure.empty() && ::rename(name.data(), path.c_str()) != 0) {
-        failure = errno_text("cannot replace " + path.string());
+    return true;
+}
+
+std::expected<void, std::string> replace_file_with_bytes(const std::filesystem::path& path,
+                                                         std::span<const std::uint8_t> bytes) {
+    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+    bool written = write_all(fd.get(), bytes);
+    int write_errno = errno;
+    if (!fd.close() || !written) {
+        ::unlink(temp.c_str());
+        return std::unexpected("cannot write " + temp + ": " + std::strerror(written ? errno : write_errno));
     }
-    if (!failure.empty()) {
-        ::unlink(name.data());
-        return std::unexpected(failure);
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        int rename_errno = errno;
+        ::unlink(temp.c_str());
+        return std::unexpected("cannot rename " + temp + " to " + path.string() + ": " + std::strerror(rename_errno));
     }
     return {};
 }

@@ -1,14 +1,20 @@
 #pragma once
+// Files that must be whole whenever anyone looks: compared by content, replaced by writing
+// a temporary file beside them and renaming it into place.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
-#include <string_view>
 
 namespace pralune::platform {
 
-// Writes `bytes` to a new temporary file beside `path` and renames it over `path`, so
-// readers see the old or the new content, never a part, and a symbolic link at `path` is
-// replaced instead of followed. The file gets mode 0600.
-std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view bytes);
+// True when `path` is a regular file (not a link) whose bytes are exactly `bytes`.
+bool file_holds_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Writes `bytes` to a new file in the same folder and renames it over `path`, so a reader
+// sees either the old file or the whole new one. The new file has mode 0600.
+std::expected<void, std::string> replace_file_with_bytes(const std::filesystem::path& path,
+                                                         std::span<const std::uint8_t> bytes);
 
 }  // namespace pralune::platform

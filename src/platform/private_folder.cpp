@@ -4,13 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace pralune::platform {
 namespace {
 
-std::string system_error_text(const char* what, const std::filesystem::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+bool is_private_folder(const std::filesystem::path& path) {
+    struct stat st {};
+    // lstat: a symbolic link planted at the name is never followed.
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -19,27 +24,31 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
     std::filesystem::path prefix;
     for (const auto& part : folder) {
         prefix /= part;
-        if (::mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) continue;
-        return std::unexpected(system_error_text("cannot create", prefix));
+        if (mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        return std::unexpected("cannot create " + prefix.string() + ": " + std::strerror(errno));
     }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return std::unexpected(system_error_text("cannot inspect", folder));
-    if (!S_ISDIR(info.st_mode)) return std::unexpected(folder.string() + " is not a folder");
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::unexpected(folder.string() + " is not a folder");
+    }
     return {};
 }
 
-std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::unexpected(system_error_text("cannot create", folder));
+std::expected<std::filesystem::path, std::string> ensure_private_folder(const std::filesystem::path& wanted) {
+    std::error_code ignored;
+    if (wanted.has_parent_path()) std::filesystem::create_directories(wanted.parent_path(), ignored);
+    if (mkdir(wanted.c_str(), 0700) == 0) {
+        // The umask may have taken the owner's own bits away.
+        chmod(wanted.c_str(), 0700);
     }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(system_error_text("cannot inspect", folder));
-    if (!S_ISDIR(info.st_mode)) return std::unexpected(folder.string() + " is not a folder");
-    if (info.st_uid != ::geteuid()) return std::unexpected(folder.string() + " belongs to another user");
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        return std::unexpected(system_error_text("cannot restrict", folder));
+    if (is_private_folder(wanted)) return wanted;
+
+    std::string pattern = wanted.string() + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        return std::unexpected("cannot create a private folder beside " + wanted.string() + ": " +
+                               std::strerror(errno));
     }
-    return {};
+    return std::filesystem::path(pattern);
 }
 
 }  // namespace pralune::platform

@@ -1,18 +1,18 @@
 #pragma once
-// Folders that only the current user may write.
 #include <expected>
 #include <filesystem>
 #include <string>
 
 namespace pralune::platform {
 
+// A folder that only the current user can write, at `wanted` when possible: it is created
+// there (mode 0700, parents too) or, when it exists, used only when it is a real folder
+// owned by the user and not writable by group or others. Otherwise a fresh private folder
+// named after `wanted` with a random ending takes its place. Gives the folder's path.
 // Creates `folder` and every missing parent with mode 0700; folders that already exist are
 // left as they are.
 std::expected<void, std::string> create_folders(const std::filesystem::path& folder);
 
-// Makes `folder` (its parent must exist) a folder of the current user that nobody else can
-// enter: created with mode 0700 when missing; an existing one must be a real folder (not a
-// symbolic link) owned by the user, and loses any access of group and others.
-std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder);
+std::expected<std::filesystem::path, std::string> ensure_private_folder(const std::filesystem::path& wanted);
 
 }  // namespace pralune::platform

@@ -3,6 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/threads.h"
+#include "render_engine/gpu_pdfium_engine.h"
+#include "render_engine/pdfium_engine.h"
+
 namespace pralune {
 
 platform::PoisonableMutex PDFIUM_WORK_LOCK;
@@ -42,6 +46,19 @@ RenderResult serve(PdfEngine& engine, RenderCommand command) {
 }
 
 }  // namespace
+
+std::unique_ptr<PdfEngine> make_pdfium_engine(bool gpu) {
+    if (gpu) return std::make_unique<GpuPdfiumEngine>();
+    return std::make_unique<PdfiumEngine>();
+}
+
+void render_worker(RenderWorkerArgs args) { render_worker(std::move(args), make_pdfium_engine, PDFIUM_WORK_LOCK); }
+
+void start_render_worker(RenderWorkerArgs args) {
+    // std::function needs a copyable body; the channel ends are move-only.
+    auto owned = std::make_shared<RenderWorkerArgs>(std::move(args));
+    platform::spawn_detached([owned] { render_worker(std::move(*owned)); });
+}
 
 void render_worker(RenderWorkerArgs args, const PdfEngineFactory& make_engine,
                    platform::PoisonableMutex& work_lock) {

@@ -27,6 +27,15 @@ extern platform::PoisonableMutex PDFIUM_WORK_LOCK;
 // Makes a new, unbound engine; `gpu` is RenderWorkerArgs::gpu.
 using PdfEngineFactory = std::function<std::unique_ptr<PdfEngine>(bool gpu)>;
 
+// The engine the interactive program uses: GpuPdfiumEngine when `gpu`, else PdfiumEngine.
+std::unique_ptr<PdfEngine> make_pdfium_engine(bool gpu);
+
+// The thread body over the PDFium engine; see the overload below.
+void render_worker(RenderWorkerArgs args);
+
+// Starts render_worker(args) on a detached, guarded thread, as the application does once.
+void start_render_worker(RenderWorkerArgs args);
+
 // The thread body. A binding failure is answered with one Failed without generation and
 // ends the worker without serving any command. `work_lock` is PDFIUM_WORK_LOCK outside tests.
 void render_worker(RenderWorkerArgs args, const PdfEngineFactory& make_engine,

@@ -1,0 +1,31 @@
+#pragma once
+// A shared library loaded at run time. The library stays loaded for as long as the object
+// lives; moving hands the handle over.
+#include <expected>
+#include <string>
+
+namespace pralune::platform {
+
+class DynamicLibrary {
+public:
+    // `file` is a path (it holds a '/') or a bare name found by the system's standard
+    // library search. Symbols resolve at once and stay local to the library, so a library
+    // that carries its own copy of a common one (PDFium bundles FreeType) never mixes with
+    // another copy. The failure text is the loader's.
+    static std::expected<DynamicLibrary, std::string> open(const std::string& file);
+
+    DynamicLibrary(DynamicLibrary&& other) noexcept;
+    DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+    ~DynamicLibrary();
+
+    // The address of the exported `name`, or the loader's failure text.
+    std::expected<void*, std::string> symbol(const char* name) const;
+
+private:
+    explicit DynamicLibrary(void* handle) : handle_(handle) {}
+    void* handle_ = nullptr;
+};
+
+}  // namespace pralune::platform

@@ -1,0 +1,10 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+namespace pralune::platform {
+
+// The running program's file (from /proc/self/exe); nothing when it cannot be read.
+std::optional<std::filesystem::path> program_file_path();
+
+}  // namespace pralune::platform

@@ -1,0 +1,105 @@
+#include "render_engine/pdfium_binding.h"
+
+#include <optional>
+#include <semaphore>
+#include <system_error>
+
+#include "platform/message_box.h"
+#include "platform/program_path.h"
+#include "platform/threads.h"
+#include "platform/version.h"
+#include "render_engine/pdfium_stored_copy.h"
+
+namespace pralune {
+
+std::mutex PDFIUM_INIT_LOCK;
+
+namespace {
+
+constexpr const char* LIBRARY_NAME = "libpdfium.so";
+
+// The library's process-wide initialisation: taken with FPDF_InitLibrary, given up after
+// FPDF_DestroyLibrary. A semaphore, because an engine may be released on another thread
+// than the one that bound it.
+std::binary_semaphore& library_initialisation() {
+    static std::binary_semaphore initialisation{1};
+    return initialisation;
+}
+
+struct LoadedLibrary {
+    platform::DynamicLibrary library;
+    pdfium::Api api;
+};
+
+std::optional<LoadedLibrary> try_load(const std::string& file) {
+    auto library = platform::DynamicLibrary::open(file);
+    if (!library) return std::nullopt;
+    auto api = pdfium::look_up_api(*library);
+    if (!api) return std::nullopt;  // unloaded as `library` goes
+    return LoadedLibrary{std::move(*library), *api};
+}
+
+std::optional<std::filesystem::path> stored_copy_path(const PdfiumSearch& search) {
+    std::filesystem::path temp = search.temp_folder;
+    std::error_code ec;
+    if (temp.empty()) {
+        temp = std::filesystem::temp_directory_path(ec);
+        if (ec) return std::nullopt;
+    }
+    // A relative path would make the loader's choice depend on the current folder.
+    temp = std::filesystem::absolute(temp, ec);
+    if (ec) return std::nullopt;
+    return place_pdfium_stored_copy(temp, platform::current_thread_number());
+}
+
+std::optional<LoadedLibrary> search_library(const PdfiumSearch& search) {
+    for (const auto& file : search.libraries) {
+        if (auto loaded = try_load(file)) return loaded;
+    }
+    if (search.stored_copy) {
+        if (auto path = stored_copy_path(search)) return try_load(path->string());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string pdfium_bind_failed_text() {
+    return "Falha ao carregar PDFium.\nTente usar o pacote Portable .zip (com libpdfium.so) ou instale as "
+           "bibliotecas de execução libc6 e libgcc-s1.\nby Ostrevo | " +
+           std::string(version_text());
+}
+
+PdfiumSearch default_pdfium_search() {
+    PdfiumSearch search;
+    search.libraries.emplace_back(LIBRARY_NAME);
+    if (auto program = platform::program_file_path(); program && program->has_parent_path()) {
+        search.libraries.push_back((program->parent_path() / LIBRARY_NAME).string());
+    }
+    return search;
+}
+
+std::expected<std::unique_ptr<PdfiumBinding>, std::string> PdfiumBinding::bind(const PdfiumSearch& search) {
+    std::lock_guard lock(PDFIUM_INIT_LOCK);
+    auto loaded = search_library(search);
+    if (!loaded) {
+        platform::show_error_box(std::string(PDFIUM_BIND_FAILED_CAPTION), pdfium_bind_failed_text());
+        return std::unexpected(std::string(PDFIUM_BIND_FAILED));
+    }
+    return std::unique_ptr<PdfiumBinding>(new PdfiumBinding(std::move(loaded->library), loaded->api));
+}
+
+PdfiumBinding::PdfiumBinding(platform::DynamicLibrary library, const pdfium::Api& api)
+    : library_(std::move(library)), api_(api) {
+    // Waits here while another engine in this process holds the library initialised.
+    library_initialisation().acquire();
+    api_.init_library();
+}
+
+PdfiumBinding::~PdfiumBinding() {
+    api_.destroy_library();
+    library_initialisation().release();
+    // library_ unloads as the members go.
+}
+
+}  // namespace pralune

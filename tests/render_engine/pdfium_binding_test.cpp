@@ -1,0 +1,206 @@
+#include "render_engine/pdfium_binding.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/threads.h"
+#include "render_engine/pdfium_engine.h"
+#include "render_engine/pdfium_stored_copy.h"
+#include "support/pdf_writer.h"
+#include "support/pdfium_for_tests.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace pralune {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string BUILD_LIBRARY = PRALUNE_BUILD_DIR "/libpdfium.so";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool library_mapped(const fs::path& path) {
+    return read_file("/proc/self/maps").find(path.string()) != std::string::npos;
+}
+
+ino_t inode_of(const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Binds an engine through `search`, proves it works on a one-page PDF and releases it.
+void bind_and_use(const PdfiumSearch& search, const test::TempFolder& folder) {
+    PdfiumEngine engine(search);
+    auto bound = engine.bind();
+    ASSERT_TRUE(bound) << bound.error();
+    auto pdf = folder / "one.pdf";
+    ASSERT_TRUE(test::write_pdf(pdf, test::PdfSpec{{test::PdfPage{}}, {}}));
+    ASSERT_EQ(engine.open_document(pdf.string()).value(), 1u);
+    EXPECT_TRUE(engine.render_page(0, 50));
+}
+
+PdfiumSearch stored_copy_only(const fs::path& temp_folder) {
+    PdfiumSearch search;
+    search.temp_folder = temp_folder;
+    return search;
+}
+
+TEST(PdfiumStoredCopy, IsThePinnedLibraryFile) {
+    const auto copy = pdfium_stored_copy();
+    const std::string pinned = read_file(BUILD_LIBRARY);
+    ASSERT_EQ(copy.size(), fs::file_size(BUILD_LIBRARY));
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), pinned.begin(), pinned.end(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+}
+
+TEST(PdfiumBinding, StoredCopyIsWrittenOnceThenReusedWhileItsBytesMatch) {
+    test::TempFolder temp;
+    const fs::path folder = temp / ("pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_");
+    const fs::path file = folder / "libpdfium.so";
+    const auto search = stored_copy_only(temp.path());
+
+    {
+        PdfiumEngine engine(search);
+        ASSERT_TRUE(engine.bind());
+        EXPECT_TRUE(library_mapped(file));
+    }
+    ASSERT_EQ(read_file(file), read_file(BUILD_LIBRARY));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const ino_t written = inode_of(file);
+
+    bind_and_use(search, temp);
+    EXPECT_EQ(inode_of(file), written) << "a matching copy was written again";
+
+    // Same length, other bytes: compared by content and replaced.
+    std::string altered = read_file(file);
+    altered[altered.size() / 2] ^= 0x5A;
+    ASSERT_TRUE(test::write_file_bytes(temp / "altered", altered));
+    fs::rename(temp / "altered", file);
+    const ino_t planted = inode_of(file);
+    bind_and_use(search, temp);
+    EXPECT_NE(inode_of(file), planted);
+    EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
+    // Nothing but the library is left in the folder (no temporary files).
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST(PdfiumBinding, UnsafeStoredCopyFolderIsReplacedByAFreshPrivateOne) {
+    const std::string name = "pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_";
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& at, const fs::path& elsewhere);
+    } cases[] = {
+        {"writable by others", [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             fs::permissions(at, fs::perms::all);
+         }},
+        {"a link to another folder", [](const fs::path& at, const fs::path& elsewhere) {
+             fs::create_directory(elsewhere);
+             fs::create_directory_symlink(elsewhere, at);
+         }},
+        {"a file", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(test::write_file_bytes(at, "x")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder temp;
+        c.plant(temp / name, temp / "elsewhere");
+        bind_and_use(stored_copy_only(temp.path()), temp);
+
+        std::vector<fs::path> fresh;
+        for (const auto& entry : fs::directory_iterator(temp.path())) {
+            const std::string entry_name = entry.path().filename().string();
+            if (entry_name.size() == name.size() + 6 && entry_name.starts_with(name)) fresh.push_back(entry.path());
+        }
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_EQ(read_file(fresh[0] / "libpdfium.so"), read_file(BUILD_LIBRARY));
+        EXPECT_EQ(fs::status(fresh[0]).permissions(), fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists(temp / name / "libpdfium.so"));
+        EXPECT_FALSE(fs::exists(temp / "elsewhere" / "libpdfium.so"));
+    }
+}
+
+TEST(PdfiumBinding, CandidateLackingAnEntryPointIsPassedOver) {
+    test::TempFolder temp;
+    // Every entry point but the last one the engine looks up.
+    std::string source;
+    for (const char* name :
+         {"FPDF_InitLibrary", "FPDF_DestroyLibrary", "FPDF_LoadCustomDocument", "FPDF_GetLastError",
+          "FPDF_CloseDocument", "FPDF_GetPageCount", "FPDF_LoadPage", "FPDF_ClosePage", "FPDF_GetPageWidthF",
+          "FPDF_GetPageHeightF", "FPDFBitmap_CreateEx", "FPDFBitmap_FillRect", "FPDFBitmap_GetWidth",
+          "FPDFBitmap_GetHeight", "FPDFBitmap_GetFormat", "FPDFBitmap_GetBuffer", "FPDFBitmap_GetStride",
+          "FPDFBitmap_Destroy", "FPDF_RenderPageBitmap", "FPDF_FFLDraw", "FPDFDOC_InitFormFillEnvironment",
+          "FPDFDOC_ExitFormFillEnvironment", "FPDF_GetFormType", "FPDFText_LoadPage", "FPDFText_ClosePage"}) {
+        source += "extern \"C\" void " + std::string(name) + "() {}\n";
+    }
+    ASSERT_TRUE(test::write_file_bytes(temp / "fake.cpp", source));
+    const fs::path fake = temp / "fake" / "libpdfium.so";
+    fs::create_directory(temp / "fake");
+    if (test::run_command({"c++", "-shared", "-fPIC", "-o", fake.string(), (temp / "fake.cpp").string()}) != 0) {
+        GTEST_SKIP() << "no C++ compiler to build the incomplete library";
+    }
+
+    PdfiumSearch search;
+    search.libraries = {(temp / "missing" / "libpdfium.so").string(), fake.string(), BUILD_LIBRARY};
+    search.stored_copy = false;
+    PdfiumEngine engine(search);
+    ASSERT_TRUE(engine.bind());
+    EXPECT_FALSE(library_mapped(fake)) << "the incomplete library stayed loaded";
+    EXPECT_TRUE(library_mapped(BUILD_LIBRARY));
+}
+
+TEST(PdfiumBinding, NoWorkingLocationShowsTheBoxAndFails) {
+    setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+    PdfiumSearch search;
+    search.libraries = {"/nonexistent/libpdfium.so", "libpralune_no_such_library.so"};
+    search.stored_copy = false;
+    PdfiumEngine engine(search);
+    ::testing::internal::CaptureStderr();
+    auto bound = engine.bind();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bound.error(), "Failed to bind to PDFium");
+    EXPECT_EQ(shown, "Pralune - Erro de Inicialização\nFalha ao carregar PDFium.\nTente usar o pacote Portable "
+                     ".zip (com libpdfium.so) ou instale as bibliotecas de execução libc6 e libgcc-s1.\nby "
+                     "Ostrevo | v3.2.0 (build 1236)\n");
+    EXPECT_EQ(engine.open_document("/nonexistent.pdf").error(), "Pdfium not configured");
+}
+
+TEST(PdfiumBinding, SecondEngineBindsOnlyOnceTheFirstIsReleased) {
+    auto first = std::make_unique<PdfiumEngine>(test::build_folder_pdfium());
+    ASSERT_TRUE(first->bind());
+    PdfiumEngine second(test::build_folder_pdfium());
+    std::atomic<bool> bound{false};
+    std::thread binder([&] {
+        EXPECT_TRUE(second.bind());
+        bound = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(bound) << "two engines held the library initialised at once";
+    first.reset();
+    binder.join();
+    EXPECT_TRUE(bound);
+    // Binding again gives the earlier initialisation up first instead of waiting on itself.
+    EXPECT_TRUE(second.bind());
+}
+
+TEST(PdfiumBinding, ProgramSearchesInstalledThenBesideTheProgramThenTheStoredCopy) {
+    const auto search = default_pdfium_search();
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(search.libraries, (std::vector<std::string>{"libpdfium.so", (program.parent_path() / "libpdfium.so").string()}));
+    EXPECT_TRUE(search.stored_copy);
+    EXPECT_TRUE(search.temp_folder.empty());
+}
+
+}  // namespace
+}  // namespace pralune
