@@ -1,0 +1,43 @@
+#pragma once
+// The steps of App::update, in frame order; each is usable on its own by tests.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window_shell.h"
+#include "ui/frame_context.h"
+
+namespace pralune::ui {
+
+struct App;
+
+inline constexpr std::chrono::milliseconds BUSY_REPAINT{50};
+inline constexpr std::chrono::seconds QA_SCREENSHOT_DELAY{4};
+inline constexpr std::chrono::seconds UPDATE_RECHECK{21'600};
+
+// Strictly more than `limit` has passed.
+bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit);
+
+void qa_capture_step(App& app, platform::FramePort& port, const platform::WindowInput& input);
+void close_request_step(App& app, const platform::WindowInput& input);
+void apply_theme(bool dark_mode);
+void apply_render_width(App& app);
+void apply_cache_size(App& app);
+void poll_render_results(App& app, platform::FramePort& port);
+void poll_update_status(App& app, platform::FramePort& port);
+void six_hour_recheck(App& app, std::chrono::steady_clock::time_point now);
+void watch_video_player(App& app, platform::FramePort& port);
+void end_loading_transition(App& app);
+void drop_textures_of_other_path(App& app);
+void handle_thumbnail_results(App& app, platform::FramePort& port);
+void send_thumbnail_jobs(App& app);
+void refresh_system_figures(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
+// The input step; false when V stopped a running player and the frame ends here.
+bool input_step(App& app, const platform::WindowInput& input, std::chrono::steady_clock::time_point now);
+void handle_dropped_files(App& app, const std::vector<std::string>& dropped);
+void load_logo(App& app, platform::FramePort& port);
+void show_audience_window(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
+
+
+}  // namespace pralune::ui
