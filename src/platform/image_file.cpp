@@ -59,7 +59,7 @@ std::expected<void, std::string> write_image_file(const std::filesystem::path& p
     if (ext == ".png") {
         auto png = encode_png_rgba(image.pixels, image.width, image.height);
         if (!png) return std::unexpected(png.error());
-        return write_whole_file(path, *png);
+        return write_whole_file(path.string(), std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     }
     std::vector<std::uint8_t> bytes;
     const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
@@ -74,7 +74,7 @@ std::expected<void, std::string> write_image_file(const std::filesystem::path& p
         return std::unexpected("unsupported image format: " + (ext.empty() ? std::string("(no extension)") : ext));
     }
     if (!ok) return std::unexpected(std::string("image encoding failed"));
-    return write_whole_file(path, bytes);
+    return write_whole_file(path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace pralune::platform

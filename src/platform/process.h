@@ -23,7 +23,8 @@ struct ExitStatus {
 enum class ChildOutput { Inherit, Discard, Capture };
 
 struct SpawnOptions {
-    // argv[0] is the program: a path, or a bare name looked up on PATH when search_path is set.
+    // argv[0] is the program: a path, or a bare name looked up on PATH when search_path is set
+    // (this program's own PATH, not one given in extra_env).
     std::vector<std::string> argv;
     bool search_path = false;
     ChildOutput stdout_mode = ChildOutput::Inherit;

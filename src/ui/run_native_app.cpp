@@ -7,9 +7,10 @@
 #include "platform/window_shell.h"
 #include "ui/app.h"
 
-namespace pralune::ui {
+namespace pralune {
 
 std::expected<void, std::string> run_native_app() {
+    using namespace ui;
     platform::WindowOptions options;
     options.title = fmt::format("Brisquel · {}", version_text());
     options.inner_width = 1268;
@@ -34,4 +35,4 @@ std::expected<void, std::string> run_native_app() {
     return {};
 }
 
-}  // namespace pralune::ui
+}  // namespace pralune

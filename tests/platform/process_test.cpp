@@ -26,6 +26,9 @@ struct RunCase {
     bool overflowed;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class ProcessRun : public testing::TestWithParam<RunCase> {};
 
 TEST_P(ProcessRun, EndsAsExpected) {

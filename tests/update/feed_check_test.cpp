@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "update/release_version.h"
+#include "update_fixtures.h"
 
 namespace pralune::update {
 namespace {
+
+using fixtures::describe;
 
 const std::string LOCAL = "v3.2.0 (build 1236)";
 const std::string NEWER = "\"v3.2.1 (build 1240)\"";
@@ -36,18 +39,15 @@ std::string padded(std::string body, std::size_t size) {
     return body;
 }
 
-std::string describe(const UpdateStatus& status) {
-    if (status.is_up_to_date()) return "up to date";
-    if (const Release* r = status.newer_release()) return "newer " + r->version;
-    return *status.failure();
-}
-
 struct FeedCase {
     const char* name;
     std::string body;
     std::string local;
     std::string expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FeedCase& c, std::ostream* os) { *os << c.name; }
 
 class FeedCheck : public ::testing::TestWithParam<FeedCase> {};
 

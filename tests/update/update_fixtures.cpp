@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-namespace pralune::update::testing {
+namespace pralune::update::fixtures {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pralune-update-XXXXXX").string();
@@ -32,6 +32,12 @@ std::string feed_with_version(const std::string& version) {
            R"(","notes":["Correções."]})";
 }
 
+std::string describe(const UpdateStatus& status) {
+    if (status.is_up_to_date()) return "up to date";
+    if (const Release* r = status.newer_release()) return "newer " + r->version;
+    return *status.failure();
+}
+
 std::string fake_curl_path() { return std::string(PRALUNE_TEST_PROGRAMS) + "/fake_curl"; }
 
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
@@ -39,6 +45,29 @@ std::vector<std::string> read_lines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::optional<platform::ExitStatus> run_pralune(const std::vector<std::string>& args,
+                                                const std::vector<std::string>& extra_env) {
+    platform::SpawnOptions options;
+    options.argv = {std::string(PRALUNE_BUILD_DIR) + "/pralune"};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.extra_env = extra_env;
+    auto child = platform::ChildProcess::spawn(options);
+    if (!child) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto ended = child->try_wait();
+        if (!ended) return std::nullopt;
+        if (*ended) return *ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    child->kill();
+    return std::nullopt;
+}
+
+std::vector<std::string> loopback_only_env() {
+    return {"NO_PROXY=127.0.0.1", "no_proxy=127.0.0.1"};
 }
 
 std::optional<LocalTlsServer> LocalTlsServer::start(const TempDir& dir) {
@@ -100,4 +129,4 @@ void LocalTlsServer::serve(const std::string& status_line, const std::string& bo
     std::ofstream(root_ / "updates/stable/latest.json", std::ios::binary | std::ios::trunc) << response.str();
 }
 
-}  // namespace pralune::update::testing
+}  // namespace pralune::update::fixtures

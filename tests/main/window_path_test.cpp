@@ -1,0 +1,150 @@
+#include "cli/window_path.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <exception>
+#include <source_location>
+#include <stdexcept>
+#include <stdlib.h>
+#include <thread>
+
+#include "cli/dispatch.h"
+#include "cli/failure_hook.h"
+#include "cli/logger.h"
+#include "mode_runner.h"
+#include "platform/threads.h"
+
+namespace pralune::cli {
+namespace {
+
+const std::string BOX_END = "\n\nby Ostrevo | v3.2.0 (build 1236)";
+
+// Tests that install the hook put the process back the way they found it.
+class FailureHookTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+        previous_terminate_ = std::get_terminate();
+    }
+    void TearDown() override {
+        platform::set_failure_hook(nullptr);
+        std::set_terminate(previous_terminate_);
+    }
+
+private:
+    std::terminate_handler previous_terminate_ = nullptr;
+};
+
+TEST(Dispatch, OnlyAnExactModeNameIsAMode) {
+    const std::vector<std::vector<std::string>> window_path_args = {
+        {"pralune"},
+        {"pralune", "--pdf", "deck.pdf", "--page", "3"},
+        {"pralune", "--RUNTIME-INFO", "out.json"},
+        {"pralune", "--runtime-info ", "out.json"},
+        {"pralune", "--runtime-info=out.json"},
+        {"pralune", "-runtime-info", "out.json"},
+        {"pralune", ""},
+        {"pralune", "deck.pdf", "--runtime-info"},
+    };
+    for (const auto& args : window_path_args) {
+        EXPECT_EQ(run_command_line_mode(args), std::nullopt) << args[1 % args.size()];
+    }
+}
+
+TEST_F(FailureHookTest, ThrowingThreadReachesTheBoxAndOnlyThatThreadEnds) {
+    install_failure_hook();
+    std::atomic<bool> after_throw{false};
+    testing::internal::CaptureStderr();
+    const auto where = std::source_location::current();
+    std::thread failing = platform::spawn_joinable(
+        [&] {
+            throw std::runtime_error("boom");
+            after_throw = true;
+        },
+        where);
+    failing.join();
+    // The process and its other threads carry on.
+    std::atomic<bool> later_ran{false};
+    platform::spawn_joinable([&] { later_ran = true; }).join();
+    const std::string shown = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(after_throw);
+    EXPECT_TRUE(later_ran);
+    EXPECT_EQ(shown, "Pralune - Erro\nFalha inesperada:\n" + platform::failure_description(where, "boom") + BOX_END + "\n");
+}
+
+TEST_F(FailureHookTest, TerminateOnAnyThreadShowsTheBoxBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            install_failure_hook();
+            // A bare std::thread has no guard: its exception goes to std::terminate.
+            std::thread([] { throw std::runtime_error("kaboom"); }).join();
+        },
+        "Pralune - Erro\nFalha inesperada:\nstd::terminate:\nkaboom\n\nby Ostrevo");
+    EXPECT_DEATH(
+        {
+            install_failure_hook();
+            std::terminate();
+        },
+        "Falha inesperada:\nstd::terminate\n\nby Ostrevo");
+}
+
+TEST_F(FailureHookTest, WindowShellFailureShowsTheStartBoxAndEndsWithOne) {
+    ::unsetenv("PRALUNE_LOG");
+    testing::internal::CaptureStderr();
+    const int code = run_window_path([]() -> std::expected<void, std::string> {
+        return std::unexpected(std::string("sem janela"));
+    });
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(shown,
+              "Pralune - Erro\nErro ao iniciar a aplicação:\nsem janela\n\nDica: tente atualizar drivers de GPU/OpenGL." +
+                  std::string("\nby Ostrevo | v3.2.0 (build 1236)\nError: sem janela\n"));
+    EXPECT_EQ(spdlog::default_logger()->level(), spdlog::level::err);
+
+    // The hook stays installed for the life of the process.
+    testing::internal::CaptureStderr();
+    platform::report_failure("x.cpp:1:2");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pralune - Erro\nFalha inesperada:\nx.cpp:1:2" + BOX_END + "\n");
+}
+
+TEST_F(FailureHookTest, WindowClosedNormallyEndsWithZero) {
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_window_path([&]() -> std::expected<void, std::string> {
+                  ran = true;
+                  return {};
+              }),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(ran);
+}
+
+TEST(Logger, LevelComesFromTheVariable) {
+    const std::pair<const char*, spdlog::level::level_enum> cases[] = {
+        {nullptr, spdlog::level::err},   {"", spdlog::level::err},         {"nonsense", spdlog::level::err},
+        {"info", spdlog::level::info},   {"debug", spdlog::level::debug},  {"trace", spdlog::level::trace},
+        {"warn", spdlog::level::warn},   {"error", spdlog::level::err},    {"critical", spdlog::level::critical},
+        {"off", spdlog::level::off},
+    };
+    for (const auto& [value, level] : cases) {
+        EXPECT_EQ(log_level_from(value), level) << (value ? value : "(unset)");
+    }
+}
+
+// The real program without a usable display: the shell fails to start, whichever shell is built in.
+TEST(WindowPathProgram, NoDisplayEndsWithTheStartBox) {
+    const test::ModeRun run =
+        test::run_pralune({}, "", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=pralune-no-such-driver"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(run.output.starts_with("Pralune - Erro\nErro ao iniciar a aplicação:\n")) << run.output;
+    EXPECT_NE(run.output.find("\n\nDica: tente atualizar drivers de GPU/OpenGL.\nby Ostrevo | v3.2.0 (build 1236)\nError: "),
+              std::string::npos)
+        << run.output;
+}
+
+}  // namespace
+}  // namespace pralune::cli
