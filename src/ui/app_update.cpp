@@ -9,6 +9,7 @@
 
 #include "platform/image_file.h"
 #include "platform/version.h"
+#include "render_engine/page_pixels.h"
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/path_hash.h"
@@ -90,12 +91,9 @@ void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) 
     }
 }
 
+// The logo takes exactly the pixel form of a rendered page.
 Picture premultiplied_picture(platform::RgbaImage image) {
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const unsigned a = image.pixels[i + 3];
-        if (a == 255) continue;
-        for (int k = 0; k < 3; ++k) image.pixels[i + k] = static_cast<std::uint8_t>((image.pixels[i + k] * a + 127) / 255);
-    }
+    premultiply_rgba(image.pixels);
     return Picture{image.width, image.height, std::move(image.pixels)};
 }
 
