@@ -110,7 +110,7 @@ struct AppRig {
         s.args = std::move(args);
         auto list = monitors;
         s.enumerate_monitors = [list] { return list->list; };
-        s.detect_render_profile = [] { return RenderProfile::detect(std::nullopt); };
+        s.detect_render_profile = [this] { return RenderProfile::detect(std::nullopt, platform::SystemStats(), start); };
         s.start_render_worker = [this](RenderWorkerArgs a) {
             commands.emplace(std::move(a.command_receiver));
             results.emplace(std::move(a.result_sender));
