@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 
@@ -42,6 +43,12 @@ struct NativeWindow {
     ImGuiContext* gui = nullptr;
     WindowInput input;
     bool backends_ready = false;
+    // The pointer as this window's own motion events report it. The back end reads the
+    // global pointer instead, which SDL does not update while it captures the mouse for a
+    // drag, so a drag would never move.
+    std::optional<ImVec2> pointer;
+    bool pointer_inside = false;
+    int buttons_down = 0;
 
     void destroy(SDL_GLContext gl) {
         if (gui) {
@@ -245,6 +252,18 @@ private:
         } else if (e.type == SDL_KEYDOWN) {
             const Key key = key_from_sdl(e.key.keysym.sym);
             if (key != Key::None) target->input.keys_pressed.push_back(key);
+        } else if (e.type == SDL_MOUSEMOTION) {
+            target->pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            target->pointer_inside = true;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+            ++target->buttons_down;
+            target->pointer = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        } else if (e.type == SDL_MOUSEBUTTONUP) {
+            target->buttons_down = std::max(0, target->buttons_down - 1);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
+            target->pointer_inside = true;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            target->pointer_inside = false;
         } else if (e.type == SDL_DROPFILE && e.drop.file) {
             target->input.dropped_files.emplace_back(e.drop.file);
             SDL_free(e.drop.file);
@@ -256,6 +275,12 @@ private:
         SDL_GL_MakeCurrent(win.window, gl_);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        if (win.pointer && (win.pointer_inside || win.buttons_down > 0)) {
+            io.MousePos = *win.pointer;
+        } else if (win.pointer) {
+            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        }
         ImGui::NewFrame();
     }
 

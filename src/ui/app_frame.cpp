@@ -36,6 +36,18 @@ void playlist_frame(App& app) {
     for (const auto& path : app.controller.playlist) label(path, TextStyle::Small, rgba(160, 176, 174, 255));
 }
 
+// The preferences window comes with its own part; its frame carries the close button and
+// the presenter tools already.
+void preferences_frame(App& app) {
+    label("Presenter Tools", TextStyle::Heading, rgba(235, 245, 242, 255), true);
+    push_colour(ImGuiCol_Text, rgba(235, 245, 242, 255));
+    ImGui::Checkbox("Enable Virtual Laser Pointer", &app.preferences.laser_enabled);
+    ImGui::Checkbox("Enable Pen (Click & Drag)", &app.preferences.pen_enabled);
+    ImGui::PopStyleColor();
+    space(8);
+    if (ImGui::Button("Fechar")) app.preferences.preferences_open = false;
+}
+
 }  // namespace
 
 void apply_theme(bool dark_mode) {
@@ -87,9 +99,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     layout.side(STATUS_BAR, [&] { status_bar(*this, frame); });
     if (preferences.preferences_open) {
         layout.side(COMPACT_PLAYLIST, [&] { label("Fila", TextStyle::Normal, rgba(235, 245, 242, 255), true); });
-        layout.side(PREFERENCES, [&] {
-            if (ImGui::Button("Fechar")) preferences.preferences_open = false;
-        });
+        layout.side(PREFERENCES, [&] { preferences_frame(*this); });
     } else {
         layout.side(PLAYLIST, [&] { playlist_frame(*this); });
     }

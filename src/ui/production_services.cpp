@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "platform/file_dialog.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
@@ -25,6 +27,12 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
     s.pick_pdf_file = [] { return platform::pick_one_file(platform::FileFilter{"PDF", "pdf"}); };
+    // Window tests shorten the QA deadline; whole seconds, 1 to 600.
+    if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
+        char* end = nullptr;
+        const long value = std::strtol(seconds->c_str(), &end, 10);
+        if (end && *end == '\0' && value >= 1 && value <= 600) s.qa_deadline = std::chrono::seconds(value);
+    }
     return s;
 }
 

@@ -25,8 +25,11 @@ void paint_polyline(ImDrawList* dl, const std::vector<SlidePoint>& points, Slide
     screen.reserve(points.size());
     for (const auto& p : points) {
         const ScreenPoint s = to_screen(p, rect);
+        // Repeated points (a pointer held still) would put notches in the line.
+        if (!screen.empty() && screen.back().x == s.x && screen.back().y == s.y) continue;
         screen.emplace_back(s.x, s.y);
     }
+    if (screen.size() < 2) return;
     dl->AddPolyline(screen.data(), static_cast<int>(screen.size()), to_u32(PEN_RED), 0, 3.0f);
 }
 
