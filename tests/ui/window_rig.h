@@ -90,7 +90,7 @@ inline std::optional<std::string> find_window(const PrivateDisplay& display, int
                                               std::chrono::seconds timeout = std::chrono::seconds(10)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-        if (auto out = run_on_display(display, {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid),
+        if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
                                                 "--name", "^" + prefix})) {
             const std::string id = out->substr(0, out->find('\n'));
             if (!id.empty()) return id;
