@@ -64,6 +64,7 @@ struct Controller {
     // The playlist entry that is current (live); absent at start. Controller; the playlist
     // panel also moves it along when it reorders or removes entries.
     std::optional<std::uint64_t> current_index;
+    // Requests to the render worker; dropping the Controller closes it and ends the worker.
     Sender<RenderCommand> command_sender;
     // Drained by poll_worker_results.
     Receiver<RenderResult> result_receiver;
@@ -74,7 +75,8 @@ struct Controller {
     std::vector<std::string> playlist;
     // The stroke being drawn on the current slide. Written by the slide canvas.
     std::vector<SlidePoint> current_stroke;
-    // The last failure of the render worker or of a send to it. Controller.
+    // The last failure of the render worker, of a send to it, or of an open refused because
+    // the path names no regular file. Shown by the welcome card. Controller.
     std::optional<std::string> status;
     // The current document's path; absent when none is current. Controller.
     std::optional<std::string> current_path;
@@ -121,9 +123,11 @@ struct Controller {
     bool add_pdf_path(const std::string& path);
     // The first entry equal to `path` byte for byte.
     std::optional<std::uint64_t> find_playlist_item(const std::string& path) const;
-    // Opens entry `index` with a new generation; false (and no change) past the end.
+    // Opens entry `index` with a new generation and writes the session file; false (and no
+    // change) past the end. A path naming a FIFO, device or folder is not sent to the worker
+    // (it could block there): `status` says so instead.
     bool open_playlist_item(std::uint64_t index);
-    // Opens `path` as the only playlist entry (the "--pdf" start option).
+    // Opens `path` as the only playlist entry (the "--pdf" start option); as above.
     void open_pdf(const std::string& path);
     // Back to no document with a new generation; the playlist stays. Deletes the session file.
     void close_document();

@@ -2,9 +2,11 @@
 
 namespace pralune::platform {
 
-// Keeps the memory of freed page-sized buffers (a rendered page is megabytes) in the
-// process instead of handing it back to the system after every render, so the next
-// render does not fault every page of its buffers in again. Call once at start.
-void keep_freed_page_buffers();
+// Lets the C allocator keep freed blocks of up to 128 MiB for reuse instead of handing each
+// back to the system. Rendered pages are such blocks, made and dropped many times a second;
+// returned to the system, every new page faults in fresh memory, which costs more than
+// rendering it (measured: 16 ms becomes about 190 ms per letter page at 1920 px on the
+// build VM). Process-wide and idempotent.
+void keep_large_blocks_for_reuse();
 
 }  // namespace pralune::platform

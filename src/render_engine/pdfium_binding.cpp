@@ -2,17 +2,19 @@
 
 #include <optional>
 #include <semaphore>
-#include <system_error>
 
+#include "platform/allocator_tuning.h"
 #include "platform/message_box.h"
 #include "platform/program_path.h"
+#include "platform/temporary_folder.h"
 #include "platform/threads.h"
+#include "platform/trusted_file.h"
 #include "platform/version.h"
 #include "render_engine/pdfium_stored_copy.h"
 
 namespace pralune {
 
-std::mutex PDFIUM_INIT_LOCK;
+platform::PoisonableMutex PDFIUM_INIT_LOCK;
 
 namespace {
 
@@ -32,6 +34,8 @@ struct LoadedLibrary {
 };
 
 std::optional<LoadedLibrary> try_load(const std::string& file) {
+    // A path (not a bare name for the system's search) must be a place nobody else can write.
+    if (file.find('/') != std::string::npos && !platform::writable_only_by_user_or_root(file)) return std::nullopt;
     auto library = platform::DynamicLibrary::open(file);
     if (!library) return std::nullopt;
     auto api = pdfium::look_up_api(*library);
@@ -40,16 +44,10 @@ std::optional<LoadedLibrary> try_load(const std::string& file) {
 }
 
 std::optional<std::filesystem::path> stored_copy_path(const PdfiumSearch& search) {
-    std::filesystem::path temp = search.temp_folder;
-    std::error_code ec;
-    if (temp.empty()) {
-        temp = std::filesystem::temp_directory_path(ec);
-        if (ec) return std::nullopt;
-    }
-    // A relative path would make the loader's choice depend on the current folder.
-    temp = std::filesystem::absolute(temp, ec);
-    if (ec) return std::nullopt;
-    return place_pdfium_stored_copy(temp, platform::current_thread_number());
+    std::optional<std::filesystem::path> temp =
+        search.temp_folder.empty() ? platform::temporary_folder() : std::optional(search.temp_folder);
+    if (!temp) return std::nullopt;
+    return place_pdfium_stored_copy(*temp, platform::current_thread_number());
 }
 
 std::optional<LoadedLibrary> search_library(const PdfiumSearch& search) {
@@ -80,7 +78,10 @@ PdfiumSearch default_pdfium_search() {
 }
 
 std::expected<std::unique_ptr<PdfiumBinding>, std::string> PdfiumBinding::bind(const PdfiumSearch& search) {
-    std::lock_guard lock(PDFIUM_INIT_LOCK);
+    auto lock = PDFIUM_INIT_LOCK.lock();
+    if (!lock) return std::unexpected("PDFIUM_INIT_LOCK poisoned: " + lock.error());
+    // Bound engines render pages: large blocks made and freed at a high rate.
+    platform::keep_large_blocks_for_reuse();
     auto loaded = search_library(search);
     if (!loaded) {
         platform::show_error_box(std::string(PDFIUM_BIND_FAILED_CAPTION), pdfium_bind_failed_text());

@@ -5,25 +5,20 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dynamic_library.h"
+#include "platform/poisonable_mutex.h"
 #include "render_engine/pdfium_api.h"
 
 namespace pralune {
 
 // Held for the whole of every binding, so two bindings in one process never search, write
-// or load at the same time.
-extern std::mutex PDFIUM_INIT_LOCK;
-
-// C++ mutexes are not poisoned: a thread failing while it holds the lock releases it as
-// its stack unwinds. The text stays defined for the record; no path gives it.
-inline constexpr std::string_view POISONED_LOCK_REASON = "poisoned lock: another task failed inside";
-inline constexpr std::string_view PDFIUM_INIT_LOCK_POISONED =
-    "PDFIUM_INIT_LOCK poisoned: poisoned lock: another task failed inside";
+// or load at the same time. A binding that failed inside leaves it poisoned: later ones
+// give "PDFIUM_INIT_LOCK poisoned: " and the lock's text.
+extern platform::PoisonableMutex PDFIUM_INIT_LOCK;
 
 inline constexpr std::string_view PDFIUM_BIND_FAILED = "Failed to bind to PDFium";
 inline constexpr std::string_view PDFIUM_BIND_FAILED_CAPTION = "Pralune - Erro de Inicialização";
@@ -32,7 +27,8 @@ std::string pdfium_bind_failed_text();
 
 // Where a binding looks for the library.
 struct PdfiumSearch {
-    // Tried in order; a bare name goes through the system's standard library search.
+    // Tried in order; a bare name goes through the system's standard library search. A path
+    // is tried only when nobody but the user or root can write the file or its folder.
     std::vector<std::string> libraries;
     // Last resort: the copy the program carries, written under `temp_folder`.
     bool stored_copy = true;

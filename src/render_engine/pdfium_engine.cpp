@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "platform/read_only_file.h"
-#include "render_engine/page_pixels.h"
+#include "render_engine/render_size.h"
+#include "render_engine/premultiply.h"
 #include "render_engine/utf16_text.h"
 
 namespace pralune {
@@ -40,11 +40,8 @@ std::string library_error_text(unsigned long code) {
 class ScopedHandle {
 public:
     ScopedHandle(void* handle, void (*close)(void*)) : handle_(handle), close_(close) {}
-    ScopedHandle(ScopedHandle&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)), close_(other.close_) {}
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(ScopedHandle&&) = delete;
     ~ScopedHandle() {
         if (handle_ != nullptr) close_(handle_);
     }
@@ -71,15 +68,12 @@ std::optional<SharedPageImage> copy_bitmap(const pdfium::Api& api, pdfium::Bitma
         image->width = static_cast<std::uint64_t>(width);
         image->height = static_cast<std::uint64_t>(height);
         image->pixels.reserve(row_bytes * static_cast<std::size_t>(height));
-        if (static_cast<std::size_t>(stride) == row_bytes) {
-            image->pixels.insert(image->pixels.end(), buffer, buffer + row_bytes * static_cast<std::size_t>(height));
-        } else {
-            for (int y = 0; y < height; ++y) {
-                const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-                image->pixels.insert(image->pixels.end(), row, row + row_bytes);
-            }
+        // Row by row, so the premultiplication pass reads each row while it is still in cache.
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+            image->pixels.insert(image->pixels.end(), row, row + row_bytes);
+            premultiply_rgba(std::span(image->pixels).last(row_bytes));
         }
-        premultiply_rgba(image->pixels);
         return SharedPageImage(std::move(image));
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -9,7 +9,7 @@
 
 #include "platform/image_file.h"
 #include "platform/version.h"
-#include "render_engine/page_pixels.h"
+#include "render_engine/premultiply.h"
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/path_hash.h"

@@ -95,6 +95,24 @@ bool poll_until(Controller& c, const std::function<bool()>& done) {
     return false;
 }
 
+TEST(DeadWorker, BindFailureIsShownAndLaterOpensFail) {
+    auto log = std::make_shared<test::FakeEngineLog>();
+    test::WorkerRun run([log](bool) {
+        return std::make_unique<test::FakePdfEngine>(test::FakeEngineScript{"Failed to bind to PDFium", {}, {}}, log);
+    });
+    test::ScratchDir scratch;
+    const auto pdf = scratch.write("a.pdf", "%PDF").string();
+    Controller c(std::move(run.commands), std::move(run.results), 800, test::state_in(scratch.path() / "state"));
+    run.thread.join();  // the worker has failed to bind and ended
+    c.poll_worker_results({});
+    EXPECT_EQ(c.status, "Failed to bind to PDFium");
+
+    c.open_pdf(pdf);
+    EXPECT_EQ(c.status, WORKER_DISCONNECTED_TEXT);
+    EXPECT_FALSE(c.load_started);
+    EXPECT_FALSE(c.loaded);
+}
+
 TEST(DeadWorker, WorkerThreadFailureEndsTheLoadAndLaterSendsFail) {
     std::vector<std::string> failures;
     platform::set_failure_hook([&](const std::string& d) { failures.push_back(d); });

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/threads.h"
@@ -96,6 +99,39 @@ TEST(PdfiumBinding, StoredCopyIsWrittenOnceThenReusedWhileItsBytesMatch) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST(PdfiumBinding, ProcessesWritingTheStoredCopyTogetherEachLoadAWholeOne) {
+    test::TempFolder temp;
+    const fs::path file =
+        temp / ("pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_") / "libpdfium.so";
+    const std::string pdf = (temp / "one.pdf").string();
+    ASSERT_TRUE(test::write_pdf(pdf, test::PdfSpec{{test::PdfPage{}}, {}}));
+    for (int round = 0; round < 3; ++round) {
+        fs::remove(file);
+        std::vector<pid_t> children;
+        for (int i = 0; i < 4; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // Only the stored copy, under TMPDIR as the program would place it.
+                setenv("TMPDIR", temp.path().c_str(), 1);
+                setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+                PdfiumSearch search;
+                PdfiumEngine engine(search);
+                const bool ok = engine.bind() && engine.open_document(pdf) && engine.render_page(0, 50);
+                _exit(ok ? 0 : 1);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        EXPECT_EQ(read_file(file), read_file(BUILD_LIBRARY));
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    }
+}
+
 TEST(PdfiumBinding, UnsafeStoredCopyFolderIsReplacedByAFreshPrivateOne) {
     const std::string name = "pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_";
     struct Case {
@@ -160,6 +196,37 @@ TEST(PdfiumBinding, CandidateLackingAnEntryPointIsPassedOver) {
     EXPECT_TRUE(library_mapped(BUILD_LIBRARY));
 }
 
+TEST(PdfiumBinding, LibraryOthersCouldHavePlantedIsNotLoaded) {
+    setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
+    struct Case {
+        const char* what;
+        fs::perms folder_perms, file_perms;
+        bool binds;
+    } cases[] = {
+        {"private folder", fs::perms(0755), fs::perms(0644), true},
+        {"folder writable by others", fs::perms(0777), fs::perms(0644), false},
+        {"folder writable by the group", fs::perms(0775), fs::perms(0644), false},
+        {"file writable by the group", fs::perms(0755), fs::perms(0664), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder temp;
+        const fs::path folder = temp / "app";
+        fs::create_directory(folder);
+        fs::copy_file(BUILD_LIBRARY, folder / "libpdfium.so");
+        fs::permissions(folder / "libpdfium.so", c.file_perms);
+        fs::permissions(folder, c.folder_perms);
+        PdfiumSearch search;
+        search.libraries = {(folder / "libpdfium.so").string()};
+        search.stored_copy = false;
+        PdfiumEngine engine(search);
+        ::testing::internal::CaptureStderr();
+        auto bound = engine.bind();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bound.has_value(), c.binds);
+    }
+}
+
 TEST(PdfiumBinding, NoWorkingLocationShowsTheBoxAndFails) {
     setenv("PRALUNE_NO_MESSAGE_BOX", "1", 1);
     PdfiumSearch search;
@@ -192,6 +259,25 @@ TEST(PdfiumBinding, SecondEngineBindsOnlyOnceTheFirstIsReleased) {
     EXPECT_TRUE(bound);
     // Binding again gives the earlier initialisation up first instead of waiting on itself.
     EXPECT_TRUE(second.bind());
+}
+
+TEST(PdfiumBinding, BindingAfterAFailureInsideTheLockIsRefused) {
+    // Poisoning is for the life of the process: do it in a child.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            auto held = PDFIUM_INIT_LOCK.lock();
+            throw std::runtime_error("failed while binding");
+        } catch (const std::runtime_error&) {
+        }
+        PdfiumEngine engine(test::build_folder_pdfium());
+        auto bound = engine.bind();
+        _exit(!bound && bound.error() == "PDFIUM_INIT_LOCK poisoned: poisoned lock: another task failed inside" ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(PdfiumBinding, ProgramSearchesInstalledThenBesideTheProgramThenTheStoredCopy) {

@@ -1,9 +1,7 @@
 #pragma once
-// Pixel arithmetic of a page render: the bitmap size for a wanted width and the
-// conversion of straight RGBA to the premultiplied form of PageImage.
+// The bitmap size of a page render.
 #include <cstdint>
 #include <optional>
-#include <span>
 
 namespace pralune {
 
@@ -21,10 +19,5 @@ struct RenderSize {
 // and converted with saturation. Nothing when a side is not positive or the bitmap would
 // exceed MAX_RENDER_PIXELS.
 std::optional<RenderSize> render_size(float page_width, float page_height, std::uint32_t target_width);
-
-// Straight RGBA to premultiplied alpha, in place: alpha 255 stays as it is, alpha 0 becomes
-// all zeros, other alphas scale each colour in linear light (sRGB decoded, multiplied,
-// encoded again, rounded). Opaque rows cost one pass of reading.
-void premultiply_rgba(std::span<std::uint8_t> rgba);
 
 }  // namespace pralune
