@@ -16,7 +16,10 @@ now_us() { echo $(( $(date +%s%N) / 1000 )); }
 min() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
 json_number() { grep -o "\"$1\":[0-9]*" "$2" | cut -d: -f2; }
 
-qa_in="" qa_wall="" loop_in="" loop_wall="" poppler_wall="" mupdf_wall=""
+qa_in="" qa_wall="" loop_in="" loop_wall="" tuned_in="" poppler_wall="" mupdf_wall=""
+# The program keeps freed page buffers mapped (platform/allocator_tuning.cpp); the loop is
+# also timed with the same allocator setting, to show what is left of the program's own cost.
+tuned="glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864"
 pages="" renders=""
 for _ in $(seq "$runs"); do
     start=$(now_us)
@@ -30,6 +33,8 @@ for _ in $(seq "$runs"); do
     out=$("$build/bench/pdfium_loop" "$build/libpdfium.so" "$pdf")
     loop_wall=$(min "$loop_wall" $(( $(now_us) - start )))
     loop_in=$(min "$loop_in" "$(echo "$out" | sed -n 's/^elapsed_us=\([0-9]*\).*/\1/p')")
+    out=$(GLIBC_TUNABLES="$tuned" "$build/bench/pdfium_loop" "$build/libpdfium.so" "$pdf")
+    tuned_in=$(min "$tuned_in" "$(echo "$out" | sed -n 's/^elapsed_us=\([0-9]*\).*/\1/p')")
 done
 last=$(( pages < 30 ? pages : 30 ))
 
@@ -50,16 +55,18 @@ for _ in $(seq "$runs"); do
 done
 
 awk -v pdf="$pdf" -v pages="$pages" -v renders="$renders" -v runs="$runs" \
-    -v qa_in="$qa_in" -v qa_wall="$qa_wall" -v loop_in="$loop_in" -v loop_wall="$loop_wall" \
+    -v qa_in="$qa_in" -v qa_wall="$qa_wall" -v loop_in="$loop_in" -v loop_wall="$loop_wall" -v tuned_in="$tuned_in" \
     -v poppler="$poppler_wall" -v mupdf="$mupdf_wall" 'BEGIN {
     n = renders
     printf "%s: %d pages, %d renders (960 and 1920), best of %d runs\n", pdf, pages, n, runs
     printf "%-22s %16s %12s\n", "", "in-process ms/page", "wall ms/page"
     printf "%-22s %16.2f %12.2f\n", "pralune --qa-render", qa_in / 1000 / n, qa_wall / 1000 / n
     printf "%-22s %16.2f %12.2f\n", "plain PDFium loop", loop_in / 1000 / n, loop_wall / 1000 / n
+    printf "%-22s %16.2f %12s\n", "  same allocator", tuned_in / 1000 / n, "-"
     printf "%-22s %16s %12.2f\n", "pdftoppm", "-", poppler / 1000 / n
     printf "%-22s %16s %12.2f\n", "mutool draw", "-", mupdf / 1000 / n
     printf "pralune / plain loop:  %.2fx in-process, %.2fx wall (target at most 1.1x)\n", qa_in / loop_in, qa_wall / loop_wall
+    printf "pralune / loop with the same allocator: %.2fx in-process\n", qa_in / tuned_in
     printf "pdftoppm / pralune:    %.2fx wall (target at least 2x)\n", poppler / qa_wall
     printf "mutool draw / pralune: %.2fx wall\n", mupdf / qa_wall
 }'

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
         pralune::cli::end_process(*code);
     }
     // The window options are read again by the window shell itself.
-    return pralune::cli::run_window_path([] { return pralune::run_native_app(); });
+    return pralune::cli::run_window_path([] { return pralune::ui::run_native_app(); });
 }

@@ -1,15 +1,15 @@
 #include "controller/thumbnail_helper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <thread>
 #include <unistd.h>
 
 #include "platform/png_codec.h"
-#include "platform/private_dir.h"
+#include "platform/private_folder.h"
 #include "platform/process.h"
+#include "platform/read_only_file.h"
 #include "platform/threads.h"
 #include "render_engine/premultiply.h"
 
@@ -23,11 +23,15 @@ void remove_quietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
+// A PNG far beyond the largest page picture (8192 px wide) is refused before it allocates.
+constexpr std::uint64_t MAX_PNG_BYTES = std::uint64_t{1} << 30;
+
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::unexpected(std::string("read error"));
+    auto opened = platform::ReadOnlyFile::open(file.string());
+    if (!opened) return std::unexpected(opened.error());
+    if (opened->size() > MAX_PNG_BYTES) return std::unexpected(std::string("file too large"));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened->size()));
+    if (!opened->read_at(0, bytes.data(), bytes.size())) return std::unexpected(std::string("read error"));
     return bytes;
 }
 
@@ -42,6 +46,14 @@ std::expected<SharedPageImage, std::string> load_png(const std::filesystem::path
     image->pixels = std::move(rgba->pixels);
     premultiply_rgba(image->pixels);
     return SharedPageImage(std::move(image));
+}
+
+// The helper's files go to a folder of this user's own inside the temporary folder.
+std::expected<std::filesystem::path, std::string> thumbnail_folder() {
+    std::error_code error;
+    const auto temp = std::filesystem::temp_directory_path(error);
+    if (error) return std::unexpected(error.message());
+    return platform::ensure_private_folder(temp / ("pralune_thumbnails_" + std::to_string(::geteuid())));
 }
 
 std::string describe_exit(const platform::ExitStatus& status) {
@@ -80,7 +92,7 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
     // Not the shared temporary folder itself: another user could plant or swap files there.
     std::filesystem::path folder = config.folder;
     if (folder.empty()) {
-        auto own_folder = platform::private_temp_dir();
+        auto own_folder = thumbnail_folder();
         if (!own_folder) return std::unexpected("thumbnail folder: " + own_folder.error());
         folder = std::move(*own_folder);
     }
@@ -116,7 +128,9 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
             remove_quietly(png);
             return std::unexpected(std::string("thumbnail helper timeout"));
         }
-        std::this_thread::sleep_for(config.poll_interval);
+        // Wakes early when the helper ends, so a finished picture is not left waiting.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        child->sleep_until_exit(std::clamp(left, std::chrono::milliseconds(0), config.poll_interval));
     }
 }
 

@@ -7,7 +7,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/threads.h"
@@ -236,6 +238,20 @@ std::expected<std::optional<ExitStatus>, std::string> ChildProcess::try_wait() {
     close_stdout();
     status_ = decode_status(raw);
     return status_;
+}
+
+void ChildProcess::sleep_until_exit(std::chrono::milliseconds limit) const {
+    if (pid_ > 0 && !status_) {
+        // A pidfd becomes readable when the process ends; without one, plain sleep.
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(limit.count(), 0)));
+            ::close(pidfd);
+            return;
+        }
+    }
+    std::this_thread::sleep_for(limit);
 }
 
 std::expected<ExitStatus, std::string> ChildProcess::wait() {

@@ -55,6 +55,9 @@ public:
 
     // The exit status when the child has ended, nothing while it runs. Never blocks.
     std::expected<std::optional<ExitStatus>, std::string> try_wait();
+    // Sleeps until the child ends or `limit` has passed, whichever comes first; says nothing
+    // about how it ended (ask try_wait). Lets a polling loop notice an exit at once.
+    void sleep_until_exit(std::chrono::milliseconds limit) const;
     // Waits until the child ends, draining captured output meanwhile.
     std::expected<ExitStatus, std::string> wait();
     // SIGKILL, then reaps it; nothing happens when it has already been reaped.

@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t FEED_SCHEMA = 1;
 constexpr std::string_view FEED_PRODUCT = "brisquel";
 constexpr std::string_view FEED_CHANNEL = "stable";
-constexpr std::string_view FEED_PLATFORM = "windows-x64";
+constexpr std::string_view FEED_PLATFORM = "linux-x64";
 
 }  // namespace
 

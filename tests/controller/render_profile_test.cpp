@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scratch_dir.h"
+#include "support/pdf_writer.h"
+#include "support/temp_folder.h"
 
 namespace pralune {
 namespace {
@@ -24,7 +25,7 @@ TEST(RenderProfile, LabelFollowsTheDeviceType) {
         {GpuDeviceType::Other, "Software CPU Fallback", false},
         {std::nullopt, "CPU Optimized", false},
     };
-    test::ScratchDir proc;
+    test::TempFolder proc;
     for (const Case& c : cases) {
         std::optional<platform::GpuAdapter> adapter;
         if (c.type) adapter = platform::GpuAdapter{"Adapter X", "Gl", *c.type};
@@ -61,7 +62,7 @@ TEST(RenderProfile, OpenGlStringsGiveTheDeviceType) {
         EXPECT_EQ(adapter.backend, "Gl");
     }
     // A software renderer keeps its own name beside the fallback label.
-    test::ScratchDir proc;
+    test::TempFolder proc;
     const auto profile = RenderProfile::detect(platform::gl_adapter("llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa"),
                                                platform::SystemStats(proc.path()));
     EXPECT_EQ(profile.gpu_name, "llvmpipe (LLVM 15.0.6, 256 bits)");
@@ -69,9 +70,9 @@ TEST(RenderProfile, OpenGlStringsGiveTheDeviceType) {
 }
 
 TEST(RenderProfile, FiguresRefreshOnlyAfterMoreThanOneSecond) {
-    test::ScratchDir proc;
-    proc.write("stat", "cpu0 0 0 0 100\ncpu1 0 0 0 100\n");
-    proc.write("meminfo", "MemTotal: 1000 kB\nMemAvailable: 600 kB\n");
+    test::TempFolder proc;
+    test::write_file_bytes(proc / "stat", "cpu0 0 0 0 100\ncpu1 0 0 0 100\n");
+    test::write_file_bytes(proc / "meminfo", "MemTotal: 1000 kB\nMemAvailable: 600 kB\n");
     const auto t0 = RenderProfile::Clock::time_point{} + 100s;
     auto profile = RenderProfile::detect(std::nullopt, platform::SystemStats(proc.path()), t0);
     EXPECT_EQ(profile.ram_total, 1000u * 1024);
@@ -79,8 +80,8 @@ TEST(RenderProfile, FiguresRefreshOnlyAfterMoreThanOneSecond) {
     EXPECT_EQ(profile.cpu_percent, 0.0f);
     EXPECT_EQ(profile.last_refresh, t0);
 
-    proc.write("stat", "cpu0 50 0 0 150\ncpu1 100 0 0 100\n");  // 50 % and 100 %
-    proc.write("meminfo", "MemTotal: 2000 kB\nMemAvailable: 500 kB\n");
+    test::write_file_bytes(proc / "stat", "cpu0 50 0 0 150\ncpu1 100 0 0 100\n");  // 50 % and 100 %
+    test::write_file_bytes(proc / "meminfo", "MemTotal: 2000 kB\nMemAvailable: 500 kB\n");
     EXPECT_FALSE(profile.refresh_if_due(t0 + 500ms));
     EXPECT_FALSE(profile.refresh_if_due(t0 + 1s));  // exactly one second is not enough
     EXPECT_EQ(profile.cpu_percent, 0.0f);

@@ -10,7 +10,8 @@
 
 #include "controller/thumbnail_worker.h"
 #include "platform/threads.h"
-#include "support/scratch_dir.h"
+#include "support/pdf_writer.h"
+#include "support/temp_folder.h"
 
 namespace pralune {
 namespace {
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 
 const std::string FAKE_HELPER = PRALUNE_TEST_PROGRAMS "/fake_thumb_helper";
 
-ThumbnailHelperConfig fake_config(const test::ScratchDir& dir, std::chrono::milliseconds timeout = 10s) {
+ThumbnailHelperConfig fake_config(const test::TempFolder& dir, std::chrono::milliseconds timeout = 10s) {
     return ThumbnailHelperConfig{.exe_path = FAKE_HELPER, .timeout = timeout, .poll_interval = 25ms,
                                  .folder = dir.path()};
 }
@@ -39,7 +40,7 @@ std::string read_text(const std::filesystem::path& file) {
 }
 
 TEST(ThumbnailHelper, ReadsThePictureBackAndDeletesThePng) {
-    test::ScratchDir dir;
+    test::TempFolder dir;
     // A descriptor opened without close-on-exec must still not reach the helper.
     const int leaked = ::open("/dev/null", O_RDONLY);
     auto image = spawn_thumbnail_helper("png", 5, fake_config(dir));
@@ -56,6 +57,30 @@ TEST(ThumbnailHelper, ReadsThePictureBackAndDeletesThePng) {
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
 }
 
+TEST(ThumbnailHelper, FilesGoToAPrivateFolderInTheTemporaryFolder) {
+    test::TempFolder temp;
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", temp.path().c_str(), 1);
+    auto image = spawn_thumbnail_helper("exit1", 360, {.exe_path = FAKE_HELPER, .folder = {}});
+    if (before) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+
+    ASSERT_FALSE(image);
+    const auto folder = temp / ("pralune_thumbnails_" + std::to_string(::geteuid()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const auto err_files = files_ending_in(folder, ".png.err.txt");
+    ASSERT_EQ(err_files.size(), 1u);
+    EXPECT_TRUE(err_files[0].starts_with("pralune_preload_" + std::to_string(::getpid()) + "_ThreadId_"))
+        << err_files[0];
+}
+
 TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
     struct Case {
         std::string mode;
@@ -69,7 +94,7 @@ TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
         {"nopng", "PNG open: No such file or directory", false},
     };
     for (const Case& c : cases) {
-        test::ScratchDir dir;
+        test::TempFolder dir;
         auto image = spawn_thumbnail_helper(c.mode, 360, fake_config(dir));
         ASSERT_FALSE(image) << c.mode;
         EXPECT_EQ(image.error(), c.message);
@@ -77,11 +102,11 @@ TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
         const auto err_files = files_ending_in(dir.path(), ".png.err.txt");
         ASSERT_EQ(err_files.size(), c.err_file_stays ? 1u : 0u) << c.mode;
         if (c.err_file_stays) {
-            EXPECT_EQ(read_text(dir.path() / err_files[0]), "fake failure");
+            EXPECT_EQ(read_text(dir/ err_files[0]), "fake failure");
         }
     }
 
-    test::ScratchDir dir;
+    test::TempFolder dir;
     auto garbage = spawn_thumbnail_helper("garbage", 360, fake_config(dir));
     ASSERT_FALSE(garbage);
     EXPECT_TRUE(garbage.error().starts_with("PNG open: ")) << garbage.error();
@@ -89,14 +114,14 @@ TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
 
     auto missing = spawn_thumbnail_helper("png", 360,
-                                          {.exe_path = dir.path() / "no-such-program", .folder = dir.path()});
+                                          {.exe_path = dir/ "no-such-program", .folder = dir.path()});
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("spawn thumbnail helper: ")) << missing.error();
     EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
 }
 
 TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
-    test::ScratchDir dir;
+    test::TempFolder dir;
     const auto start = std::chrono::steady_clock::now();
     auto image = spawn_thumbnail_helper("sleep", 360, fake_config(dir, 500ms));
     const auto took = std::chrono::steady_clock::now() - start;
@@ -107,7 +132,7 @@ TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
     const auto pid_files = files_ending_in(dir.path(), ".png.pid");
     ASSERT_EQ(pid_files.size(), 1u);
-    const int pid = std::stoi(read_text(dir.path() / pid_files[0]));
+    const int pid = std::stoi(read_text(dir/ pid_files[0]));
     EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped
     EXPECT_EQ(errno, ESRCH);
 }
@@ -123,7 +148,7 @@ TEST(ThumbnailHelper, PngNamesAndExitCodes) {
 }
 
 TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
-    test::ScratchDir dir;
+    test::TempFolder dir;
     auto [job_sender, job_receiver] = make_channel<ThumbnailJob>();
     auto [result_sender, result_receiver] = make_channel<ThumbnailResult>();
     auto args = std::make_shared<ThumbnailWorkerArgs>(
@@ -132,11 +157,13 @@ TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
     ASSERT_TRUE(job_sender.send({"png", 7, true}));
     ASSERT_TRUE(job_sender.send({"png", 9, false}));
     ASSERT_TRUE(job_sender.send({"exit1", 360, true}));
+    ASSERT_TRUE(job_sender.send({"exit1", 360, true}));
 
     auto first = result_receiver.recv_for(10s);
     auto second = result_receiver.recv_for(10s);
     auto third = result_receiver.recv_for(10s);
-    ASSERT_TRUE(first && second && third);
+    auto fourth = result_receiver.recv_for(10s);
+    ASSERT_TRUE(first && second && third && fourth);
     EXPECT_EQ(first->path, "png");
     ASSERT_TRUE(first->image);
     EXPECT_EQ((*first->image)->width, 7u);
@@ -147,6 +174,9 @@ TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
     EXPECT_EQ(third->path, "exit1");
     ASSERT_FALSE(third->image);
     EXPECT_EQ(third->image.error(), "thumbnail helper exited with exit code: 1");
+    ASSERT_FALSE(fourth->image);
+    // The same path twice: two runs under two PNG names, as their error files show.
+    EXPECT_EQ(files_ending_in(dir.path(), ".png.err.txt").size(), 2u);
 
     // The receiving side goes first while a job runs: its result is dropped, the worker
     // finishes the job and ends once the job sender is gone too.
@@ -163,8 +193,40 @@ TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
 namespace pralune {
 namespace {
 
+// The program itself as its helper, on a generated PDF.
 TEST(ThumbnailHelper, RealProgramRendersTheFirstPage) {
-    GTEST_SKIP() << "needs the --render-first-page-png mode, the page engine and the PDF fixture writer";
+    test::TempFolder dir;
+    const auto pdf = dir / "slides.pdf";
+    test::PdfSpec deck;
+    deck.pages.resize(2);
+    deck.pages[0].lines = {"Primeira página"};  // 612 x 792 pt
+    deck.pages[1].width = deck.pages[1].height = 300;
+    ASSERT_TRUE(test::write_pdf(pdf, deck));
+    const ThumbnailHelperConfig config{.exe_path = PRALUNE_BUILD_DIR "/pralune", .folder = dir.path()};
+
+    auto image = spawn_thumbnail_helper(pdf.string(), 360, config);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ((*image)->width, 360u);
+    EXPECT_EQ((*image)->height, 466u);  // 792 * 360 / 612, rounded
+    const auto& pixels = (*image)->pixels;
+    ASSERT_EQ(pixels.size(), 360u * 466 * 4);
+    bool opaque = true;
+    bool has_ink = false;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        opaque = opaque && pixels[i + 3] == 255;
+        has_ink = has_ink || pixels[i] < 128;
+    }
+    EXPECT_TRUE(opaque);
+    EXPECT_TRUE(has_ink);
+    EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+
+    auto missing = spawn_thumbnail_helper((dir / "missing.pdf").string(), 360, config);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "thumbnail helper exited with exit code: 1");
+    EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+    const auto err_files = files_ending_in(dir.path(), ".png.err.txt");
+    ASSERT_EQ(err_files.size(), 1u);
+    EXPECT_FALSE(read_text(dir / err_files[0]).empty());
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scratch_dir.h"
+#include "support/pdf_writer.h"
+#include "support/temp_folder.h"
 
 namespace pralune::platform {
 namespace {
 
 TEST(SystemStats, StartsEmptyAndKeepsFiguresWhenFilesAreMissing) {
-    test::ScratchDir proc;
+    test::TempFolder proc;
     SystemStats stats(proc.path());
     stats.refresh_cpu_usage();
     stats.refresh_memory();
@@ -18,9 +19,9 @@ TEST(SystemStats, StartsEmptyAndKeepsFiguresWhenFilesAreMissing) {
 }
 
 TEST(SystemStats, CpuUsageIsPerProcessorSinceTheLastRefresh) {
-    test::ScratchDir proc;
+    test::TempFolder proc;
     // The summed "cpu" line is skipped; cpu1 is an older kernel's four-field line.
-    proc.write("stat",
+    test::write_file_bytes(proc / "stat",
                "cpu  100 0 100 800 0 0 0 0 0 0\n"
                "cpu0 50 0 50 300 100 0 0 0 0 0\n"
                "cpu1 0 0 0 400\n"
@@ -32,7 +33,7 @@ TEST(SystemStats, CpuUsageIsPerProcessorSinceTheLastRefresh) {
     EXPECT_FLOAT_EQ(stats.cpu_usages()[1], 0.0f);
 
     // cpu0: +30 user, +10 irq, +10 steal of +100; cpu1: +100 user of +100; guest is not added again.
-    proc.write("stat",
+    test::write_file_bytes(proc / "stat",
                "cpu  0 0 0 0\n"
                "cpu0 80 0 50 350 100 10 0 10 5 0\n"
                "cpu1 100 0 0 400\n");
@@ -47,8 +48,8 @@ TEST(SystemStats, CpuUsageIsPerProcessorSinceTheLastRefresh) {
 }
 
 TEST(SystemStats, MemoryFromMeminfoInBytes) {
-    test::ScratchDir proc;
-    proc.write("meminfo",
+    test::TempFolder proc;
+    test::write_file_bytes(proc / "meminfo",
                "MemTotal:       16318784 kB\n"
                "MemFree:         1000000 kB\n"
                "MemAvailable:    8159392 kB\n"
@@ -59,7 +60,7 @@ TEST(SystemStats, MemoryFromMeminfoInBytes) {
     EXPECT_EQ(stats.available_memory(), 8159392ull * 1024);
 
     // Without MemAvailable the free memory stands in.
-    proc.write("meminfo", "MemTotal: 2048 kB\nMemFree: 512 kB\n");
+    test::write_file_bytes(proc / "meminfo", "MemTotal: 2048 kB\nMemFree: 512 kB\n");
     stats.refresh_memory();
     EXPECT_EQ(stats.total_memory(), 2048u * 1024);
     EXPECT_EQ(stats.available_memory(), 512u * 1024);

@@ -2,22 +2,15 @@
 #include <filesystem>
 #include <string_view>
 
+#include "temp_folder.h"  // relative: the support sources include it too
+
 namespace pralune::test {
 
-// A fresh folder under the temporary folder, removed with everything in it at scope end.
-class ScratchDir {
+// A TempFolder that also writes small files into itself.
+class ScratchDir : public TempFolder {
 public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
     // Writes `content` to `name` inside the folder, replacing it; gives its path.
     std::filesystem::path write(std::string_view name, std::string_view content) const;
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace pralune::test

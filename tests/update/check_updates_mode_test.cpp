@@ -22,23 +22,7 @@ std::string read_file(const std::filesystem::path& path) {
     return out.str();
 }
 
-// True once the program runs the client for "--check-updates" (the fake one records that).
-bool mode_is_built() {
-    static const bool built = [] {
-        TempDir dir;
-        const auto args = dir.path() / "args.txt";
-        run_pralune({"--check-updates"}, {"BRISQUEL_CURL=" + fake_curl_path(), "FAKE_CURL_ARGS=" + args.string(),
-                                          "FAKE_CURL_EXIT=22", "PRALUNE_NO_MESSAGE_BOX=1"});
-        return std::filesystem::exists(args);
-    }();
-    return built;
-}
-
-#define SKIP_UNLESS_MODE_BUILT() \
-    if (!mode_is_built()) GTEST_SKIP() << "build/pralune answers \"--check-updates\" as an unknown mode"
-
 TEST(CheckUpdatesMode, WithFakeClient) {
-    SKIP_UNLESS_MODE_BUILT();
     TempDir dir;
     const auto body = dir.write("body.json", feed_with_version(LOCAL));
     const std::vector<std::string> env = {"BRISQUEL_CURL=" + fake_curl_path(), "BRISQUEL_UPDATE_HOST=updates.test",
@@ -60,7 +44,6 @@ TEST(CheckUpdatesMode, WithFakeClient) {
 }
 
 TEST(CheckUpdatesMode, WithRealClientOverTls) {
-    SKIP_UNLESS_MODE_BUILT();
     TempDir dir;
     auto server = LocalTlsServer::start(dir);
     if (!server) GTEST_SKIP() << "openssl could not run a local TLS server";

@@ -17,7 +17,7 @@ const std::string NEWER = "\"v3.2.1 (build 1240)\"";
 std::string feed(const std::string& key = "", const std::string& value = "") {
     const std::pair<std::string, std::string> members[] = {
         {"schema", "1"},         {"product", "\"brisquel\""}, {"channel", "\"stable\""},
-        {"platform", "\"windows-x64\""}, {"version", NEWER}, {"notes", "[\"Correções.\"]"}};
+        {"platform", "\"linux-x64\""}, {"version", NEWER}, {"notes", "[\"Correções.\"]"}};
     std::string out = "{";
     for (const auto& [k, v] : members) {
         const std::string& shown = k == key ? value : v;
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"neither_object_nor_array", NEWER, LOCAL, INVALID},
         FeedCase{"reordered_with_extra_members",
                  R"j({"notes":[],"extra":{"a":[1,{"b":null}],"c":true},"version":"v3.2.1 (build 1240)",)j"
-                 R"j("platform":"windows-x64","extra":-1.5e3,"channel":"stable","Schema":"x","product":"brisquel",)j"
+                 R"j("platform":"linux-x64","extra":-1.5e3,"channel":"stable","Schema":"x","product":"brisquel",)j"
                  R"j("schema":1})j",
                  LOCAL, NEWER_SEEN},
         FeedCase{"member_named_with_escape", with_member(feed("schema", ""), R"j("\u0073chema":1)j"), LOCAL, NEWER_SEEN},
@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"duplicate_member_same_value", feed("schema", "1,\"schema\":1"), LOCAL, INVALID},
         FeedCase{"missing_member", feed("platform", ""), LOCAL, INVALID},
         FeedCase{"member_name_differs_in_case", with_member(feed("notes", ""), "\"Notes\":[]"), LOCAL, INVALID},
-        FeedCase{"array_of_six", "[1,\"brisquel\",\"stable\",\"windows-x64\"," + NEWER + ",[\"a\",\"b\"]]", LOCAL, NEWER_SEEN},
-        FeedCase{"array_of_five", "[1,\"brisquel\",\"stable\",\"windows-x64\"," + NEWER + "]", LOCAL, INVALID},
-        FeedCase{"array_of_seven", "[1,\"brisquel\",\"stable\",\"windows-x64\"," + NEWER + ",[],0]", LOCAL, INVALID},
-        FeedCase{"array_in_other_order", "[\"brisquel\",1,\"stable\",\"windows-x64\"," + NEWER + ",[]]", LOCAL, INVALID},
+        FeedCase{"array_of_six", "[1,\"brisquel\",\"stable\",\"linux-x64\"," + NEWER + ",[\"a\",\"b\"]]", LOCAL, NEWER_SEEN},
+        FeedCase{"array_of_five", "[1,\"brisquel\",\"stable\",\"linux-x64\"," + NEWER + "]", LOCAL, INVALID},
+        FeedCase{"array_of_seven", "[1,\"brisquel\",\"stable\",\"linux-x64\"," + NEWER + ",[],0]", LOCAL, INVALID},
+        FeedCase{"array_in_other_order", "[\"brisquel\",1,\"stable\",\"linux-x64\"," + NEWER + ",[]]", LOCAL, INVALID},
         FeedCase{"schema_as_string", feed("schema", "\"1\""), LOCAL, INVALID},
         FeedCase{"schema_fraction", feed("schema", "1.0"), LOCAL, INVALID},
         FeedCase{"schema_exponent", feed("schema", "1e0"), LOCAL, INVALID},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"schema_2", feed("schema", "2"), LOCAL, INCOMPATIBLE},
         FeedCase{"channel_capital_s", feed("channel", "\"Stable\""), LOCAL, INCOMPATIBLE},
         FeedCase{"other_product", feed("product", "\"brisquel \""), LOCAL, INCOMPATIBLE},
-        FeedCase{"other_platform", feed("platform", "\"linux-x64\""), LOCAL, INCOMPATIBLE},
+        FeedCase{"other_platform", feed("platform", "\"windows-x64\""), LOCAL, INCOMPATIBLE},
         FeedCase{"notes_as_string", feed("notes", "\"a\""), LOCAL, INVALID},
         FeedCase{"notes_null", feed("notes", "null"), LOCAL, INVALID},
         FeedCase{"notes_with_number", feed("notes", "[\"a\",1]"), LOCAL, INVALID},
@@ -117,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FeedCheck, NewerReleaseCarriesTheWholeRecord) {
     const std::string body =
-        R"j({"schema":1,"product":"brisquel","channel":"stable","platform":"windows-x64",)j"
+        R"j({"schema":1,"product":"brisquel","channel":"stable","platform":"linux-x64",)j"
         R"j("version":"v3.2.1 (build 1240)","notes":["Linha \"um\"","\u00c9 dois \ud83d\ude00"]})j";
     const UpdateStatus status = parse_update_feed(body, LOCAL);
-    const Release expected{1, "brisquel", "stable", "windows-x64", "v3.2.1 (build 1240)",
+    const Release expected{1, "brisquel", "stable", "linux-x64", "v3.2.1 (build 1240)",
                            {"Linha \"um\"", "\xC3\x89 dois \xF0\x9F\x98\x80"}};
     ASSERT_NE(status.newer_release(), nullptr) << describe(status);
     EXPECT_EQ(*status.newer_release(), expected);

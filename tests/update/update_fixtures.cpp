@@ -9,26 +9,15 @@
 
 namespace pralune::update::fixtures {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pralune-update-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::filesystem::path TempDir::write(const std::string& name, const std::string& bytes) const {
-    const auto file = path_ / name;
+    const auto file = path() / name;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     return file;
 }
 
 std::string feed_with_version(const std::string& version) {
-    return R"({"schema":1,"product":"brisquel","channel":"stable","platform":"windows-x64","version":")" + version +
+    return R"({"schema":1,"product":"brisquel","channel":"stable","platform":"linux-x64","version":")" + version +
            R"(","notes":["Correções."]})";
 }
 

@@ -7,23 +7,16 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/temp_folder.h"
 #include "update/update_status.h"
 
 namespace pralune::update::fixtures {
 
-// A fresh folder under the temporary folder, removed with everything in it.
-class TempDir {
+// A private test folder that can also write files into itself.
+class TempDir : public test::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
     // Writes `bytes` to `name` inside the folder (parents created) and gives its path.
     std::filesystem::path write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::filesystem::path path_;
 };
 
 // A feed in object form meant for this program, with the given version.
