@@ -1,13 +1,11 @@
 // One page render through the engine at the widths the program asks for most.
 #include <benchmark/benchmark.h>
 
-#include "platform/allocator_tuning.h"
 #include "render_engine/pdfium_engine.h"
 
 namespace {
 
 void BM_RenderPage(benchmark::State& state) {
-    pralune::platform::keep_freed_page_buffers();  // as the program does at start
     pralune::PdfiumSearch search;
     search.libraries = {PRALUNE_BUILD_DIR "/libpdfium.so"};
     search.stored_copy = false;

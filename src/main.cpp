@@ -3,17 +3,15 @@
 
 #include "cli/dispatch.h"
 #include "cli/window_path.h"
-#include "platform/allocator_tuning.h"
 #include "platform/threads.h"
 #include "ui/run_native_app.h"
 
 int main(int argc, char** argv) {
     pralune::platform::current_thread_number();  // the main thread is number 1
-    pralune::platform::keep_freed_page_buffers();
 
     if (auto code = pralune::cli::run_command_line_mode(std::vector<std::string>(argv, argv + argc))) {
         pralune::cli::end_process(*code);
     }
     // The window options are read again by the window shell itself.
-    return pralune::cli::run_window_path([] { return pralune::ui::run_native_app(); });
+    return pralune::cli::run_window_path([] { return pralune::run_native_app(); });
 }

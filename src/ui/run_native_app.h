@@ -2,10 +2,10 @@
 #include <expected>
 #include <string>
 
-namespace pralune::ui {
+namespace pralune {
 
-// Opens the main window and runs the operator application until the window closes.
-// Fails with the window shell's error, or, in QA capture mode, when no picture was written.
+// Runs the interactive program until its main window closes; the error is the window
+// shell's failure text. Reads the window options from the process's command line.
 std::expected<void, std::string> run_native_app();
 
-}  // namespace pralune::ui
+}  // namespace pralune
