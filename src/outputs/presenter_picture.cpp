@@ -1,0 +1,147 @@
+#include "outputs/presenter_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "outputs/feed_format.h"
+#include "outputs/picture_pixels.h"
+#include "outputs/rgba_source.h"
+#include "outputs/triangle_resize.h"
+
+namespace pralune {
+namespace {
+
+constexpr const char* kInvalidImage = "Imagem invalida";
+
+struct Area {
+    std::uint32_t x, y, width, height;
+};
+
+struct Layout {
+    Area current;
+    Area next;
+};
+
+Layout presenter_layout(std::uint32_t w, std::uint32_t h) {
+    const std::int64_t m = std::max<std::uint32_t>(8, w / 80);
+    const std::int64_t c = std::max<std::uint32_t>(240, w / 3);
+    std::int64_t d = std::max<std::int64_t>(std::int64_t{w} - c - 3 * m, 0);
+    if (d < 3) d = 2;
+    d &= ~std::int64_t{1};
+    std::int64_t f = std::max<std::int64_t>(std::int64_t{h} - 2 * m, 0);
+    if (f < 3) f = 2;
+    const std::int64_t column = c & ~std::int64_t{1};
+    const auto u = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
+    return {{u(m), u(m), u(d), u(f)}, {u(d + 2 * m), u(m), u(column), u(f)}};
+}
+
+// Rounds halves away from zero, at least 2, saturating at the u32 range.
+std::uint32_t fitted_side(float value) {
+    const float r = std::max(std::round(value), 2.0f);
+    if (!(r < 4294967296.0f)) return UINT32_MAX;
+    return static_cast<std::uint32_t>(r);
+}
+
+// Fits the page into the area keeping its aspect; the 0.01 scale floor can make it
+// larger than a tiny area, which the blit then clips.
+std::pair<std::uint32_t, std::uint32_t> fit_page(std::uint32_t w, std::uint32_t h, std::uint32_t area_w,
+                                                 std::uint32_t area_h) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float s = std::max(std::min(static_cast<float>(area_w) / fw, static_cast<float>(area_h) / fh), 0.01f);
+    return {fitted_side(fw * s) & ~std::uint32_t{1}, fitted_side(s * fh)};
+}
+
+std::optional<RgbaSource> page_source(const PageImage& page) {
+    return checked_rgba_source(page.pixels, page.width, page.height);
+}
+
+// Copies rows of a source view into the canvas with clipping, alpha set to 255.
+void blit_source(std::uint8_t* canvas, std::uint32_t canvas_width, std::uint32_t canvas_height,
+                 const RgbaSource& source, std::uint32_t x, std::uint32_t y) {
+    if (source.width == 0 || source.height == 0 || x >= canvas_width || y >= canvas_height) return;
+    const std::uint32_t cols = std::min(source.width, canvas_width - x);
+    const std::uint32_t rows = std::min(source.height, canvas_height - y);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        rgba_row_opaque(source.pixels + std::size_t{r} * source.width * 4,
+                        canvas + ((std::size_t{y} + r) * canvas_width + x) * 4, cols);
+    }
+}
+
+// Resizes the page to its fit in `area` and places it centred there.
+bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_t h, const RgbaSource& page,
+                const Area& area) {
+    const auto [nw, nh] = fit_page(page.width, page.height, area.width, area.height);
+    const std::uint32_t x = area.x + (area.width > nw ? (area.width - nw) / 2 : 0);
+    const std::uint32_t y = area.y + (area.height > nh ? (area.height - nh) / 2 : 0);
+    if (nw == page.width && nh == page.height) {
+        blit_source(canvas.data(), w, h, page, x, y);
+        return true;
+    }
+    const bool inside = std::uint64_t{x} + nw <= w && std::uint64_t{y} + nh <= h;
+    if (inside) {
+        // The common case: resize straight into the canvas.
+        const std::size_t stride = std::size_t{w} * 4;
+        std::uint8_t* target = canvas.data() + std::size_t{y} * stride + std::size_t{x} * 4;
+        resize_triangle(page, target, nw, nh, stride);
+        for (std::uint32_t r = 0; r < nh; ++r) rgba_row_opaque(target + r * stride, target + r * stride, nw);
+        return true;
+    }
+    if (!holds_pixels(kMaxPictureBytes, nw, nh)) return false;
+    RgbaImage resized;
+    resized.width = nw;
+    resized.height = nh;
+    resized.pixels.resize(std::size_t{nw} * nh * 4);
+    resize_triangle(page, resized.pixels.data(), nw, nh, std::size_t{nw} * 4);
+    blit_rgba(canvas, w, h, resized, x, y);
+    return true;
+}
+
+}  // namespace
+
+std::expected<RgbaImage, std::string> copy_page_image_rgba(const PageImage& page) {
+    const auto source = page_source(page);
+    if (!source) return std::unexpected(std::string(kInvalidImage));
+    RgbaImage image;
+    image.width = source->width;
+    image.height = source->height;
+    image.pixels.assign(source->pixels, source->pixels + std::size_t{source->width} * source->height * 4);
+    return image;
+}
+
+void blit_rgba(std::span<std::uint8_t> canvas, std::uint32_t canvas_width, std::uint32_t canvas_height,
+               const RgbaImage& source, std::uint32_t x, std::uint32_t y) {
+    if (!holds_pixels(canvas.size(), canvas_width, canvas_height) ||
+        !holds_pixels(source.pixels.size(), source.width, source.height)) {
+        return;
+    }
+    blit_source(canvas.data(), canvas_width, canvas_height, RgbaSource{source.pixels.data(), source.width, source.height},
+                x, y);
+}
+
+std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width, std::uint32_t height,
+                                                             const PageImage& current, const PageImage* next) {
+    const auto current_source = page_source(current);
+    if (!current_source || width > kMaxFeedSide || height > kMaxFeedSide) {
+        return std::unexpected(std::string(kInvalidImage));
+    }
+    std::optional<RgbaSource> next_source;
+    if (next) {
+        next_source = page_source(*next);
+        if (!next_source) return std::unexpected(std::string(kInvalidImage));
+    }
+    PageImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels = opaque_black_pixels(width, height);
+    const Layout layout = presenter_layout(width, height);
+    if (!place_page(out.pixels, width, height, *current_source, layout.current)) {
+        return std::unexpected(std::string(kInvalidImage));
+    }
+    if (next_source && !place_page(out.pixels, width, height, *next_source, layout.next)) {
+        return std::unexpected(std::string(kInvalidImage));
+    }
+    // Straight to premultiplied leaves opaque pixels unchanged, and every pixel is opaque.
+    return out;
+}
+
+}  // namespace pralune

@@ -1,0 +1,103 @@
+#include "outputs/weighted_rows.h"
+
+#include <immintrin.h>
+
+namespace pralune {
+namespace {
+
+constexpr float kScale = 1.0f / static_cast<float>(kRowWeightOne);
+
+std::int16_t low_weight(std::int32_t pair) { return static_cast<std::int16_t>(pair & 0xFFFF); }
+std::int16_t high_weight(std::int32_t pair) { return static_cast<std::int16_t>((pair >> 16) & 0xFFFF); }
+
+// Bytes of rows a and b interleaved and widened to 16 bits meet the weight pair in one
+// multiply-add: a * wa + b * wb per 32-bit lane.
+void weighted_sse2(const std::uint8_t* const* rows, const std::int32_t* pair_weights, std::uint32_t pairs,
+                   float* out, std::size_t from, std::size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 scale = _mm_set1_ps(kScale);
+    std::size_t i = from;
+    for (; i + 16 <= count; i += 16) {
+        __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+        for (std::uint32_t p = 0; p < pairs; ++p) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p] + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * p + 1] + i));
+            const __m128i w = _mm_set1_epi32(pair_weights[p]);
+            const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+            acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+            acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+        }
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(acc0), scale));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(acc1), scale));
+        _mm_storeu_ps(out + i + 8, _mm_mul_ps(_mm_cvtepi32_ps(acc2), scale));
+        _mm_storeu_ps(out + i + 12, _mm_mul_ps(_mm_cvtepi32_ps(acc3), scale));
+    }
+    for (; i < count; ++i) {
+        std::int32_t sum = 0;
+        for (std::uint32_t p = 0; p < pairs; ++p) {
+            sum += low_weight(pair_weights[p]) * rows[2 * p][i] + high_weight(pair_weights[p]) * rows[2 * p + 1][i];
+        }
+        out[i] = static_cast<float>(sum) * kScale;
+    }
+}
+
+__attribute__((target("avx2"))) void weighted_avx2(const std::uint8_t* const* rows,
+                                                   const std::int32_t* pair_weights, std::uint32_t pairs,
+                                                   float* out, std::size_t count) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256 scale = _mm256_set1_ps(kScale);
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+        for (std::uint32_t p = 0; p < pairs; ++p) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * p] + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * p + 1] + i));
+            const __m256i w = _mm256_set1_epi32(pair_weights[p]);
+            const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+            acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+            acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+            acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+        }
+        // The unpacks work per 128-bit half: acc0 holds values 0-3 and 16-19, acc1 4-7 and
+        // 20-23, acc2 8-11 and 24-27, acc3 12-15 and 28-31.
+        const __m256i v0 = _mm256_permute2x128_si256(acc0, acc1, 0x20);
+        const __m256i v1 = _mm256_permute2x128_si256(acc2, acc3, 0x20);
+        const __m256i v2 = _mm256_permute2x128_si256(acc0, acc1, 0x31);
+        const __m256i v3 = _mm256_permute2x128_si256(acc2, acc3, 0x31);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(v0), scale));
+        _mm256_storeu_ps(out + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(v1), scale));
+        _mm256_storeu_ps(out + i + 16, _mm256_mul_ps(_mm256_cvtepi32_ps(v2), scale));
+        _mm256_storeu_ps(out + i + 24, _mm256_mul_ps(_mm256_cvtepi32_ps(v3), scale));
+    }
+    weighted_sse2(rows, pair_weights, pairs, out, i, count);
+}
+
+bool has_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+
+}  // namespace
+
+std::int32_t row_weight_pair(std::int16_t first, std::int16_t second) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16) |
+                                     static_cast<std::uint16_t>(first));
+}
+
+void weighted_byte_rows(const std::uint8_t* const* rows, const std::int32_t* pair_weights, std::uint32_t pairs,
+                        float* out, std::size_t count) {
+    // The sums are exact integers either way, so both paths give the same floats.
+    if (has_avx2()) {
+        weighted_avx2(rows, pair_weights, pairs, out, count);
+    } else {
+        weighted_sse2(rows, pair_weights, pairs, out, 0, count);
+    }
+}
+
+}  // namespace pralune
