@@ -9,7 +9,6 @@
 #include <system_error>
 
 namespace pralune::platform {
-namespace {
 
 bool is_private_folder(const std::filesystem::path& path) {
     struct stat st {};
@@ -17,8 +16,6 @@ bool is_private_folder(const std::filesystem::path& path) {
     if (lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
-
-}  // namespace
 
 std::expected<void, std::string> create_folders(const std::filesystem::path& folder) {
     std::filesystem::path prefix;

@@ -15,4 +15,8 @@ std::expected<void, std::string> create_folders(const std::filesystem::path& fol
 // named after `wanted` with a random ending takes its place. Gives the folder's path.
 std::expected<std::filesystem::path, std::string> ensure_private_folder(const std::filesystem::path& wanted);
 
+// True when `path` is a real folder (not a link) owned by the user and not writable by
+// group or others, so nobody else can have put files in it.
+bool is_private_folder(const std::filesystem::path& path);
+
 }  // namespace pralune::platform

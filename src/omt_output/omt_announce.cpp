@@ -1,0 +1,65 @@
+#include "omt_output/omt_announce.h"
+
+
+namespace pralune {
+namespace {
+
+bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    text.remove_prefix(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(text[i]) != lower(suffix[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OmtAnnouncerFactory omt_system_announcer_factory() {
+    return []() -> std::unique_ptr<platform::MdnsAnnouncer> {
+        auto responder = platform::MdnsResponder::start();
+        if (!responder) return nullptr;
+        return std::move(*responder);
+    };
+}
+
+OmtServiceNames omt_service_names(const std::string& computer_name, const std::string& sender_name) {
+    OmtServiceNames names;
+    names.instance_name = computer_name + " (" + sender_name + ")";
+    if (ends_with_ascii_nocase(computer_name, ".local.")) {
+        names.host_name = computer_name;
+    } else if (ends_with_ascii_nocase(computer_name, ".local")) {
+        names.host_name = computer_name + ".";
+    } else {
+        names.host_name = computer_name + ".local.";
+    }
+    return names;
+}
+
+std::optional<platform::Ipv4Address> omt_probe_route_address() {
+    return platform::local_ipv4_toward({{192, 0, 2, 1}, 80});
+}
+
+platform::Ipv4Address omt_local_address(const std::optional<platform::Ipv4Address>& probed) {
+    if (!probed || *probed == platform::Ipv4Address{0, 0, 0, 0}) return {127, 0, 0, 1};
+    return *probed;
+}
+
+std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string& sender_name, std::uint16_t port,
+                                                              const OmtAnnounceSources& sources) {
+    if (!sources.announcer) return nullptr;
+    auto announcer = sources.announcer();
+    if (!announcer) return nullptr;
+    const auto names = omt_service_names(platform::computer_name(sources.computer_name), sender_name);
+    platform::MdnsServiceRecord record;
+    record.service_type = OMT_SERVICE_TYPE;
+    record.instance_name = names.instance_name;
+    record.host_name = names.host_name;
+    record.addresses = {omt_local_address(sources.route_address ? sources.route_address() : std::nullopt)};
+    record.port = port;
+    if (!announcer->register_service(record)) return nullptr;
+    return announcer;
+}
+
+}  // namespace pralune

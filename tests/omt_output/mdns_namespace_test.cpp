@@ -1,0 +1,85 @@
+// The responder on a real (private) network: the probe program runs inside a network
+// namespace made for this test, where multicast reaches nothing but loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/dns_packet.h"
+#include "support/dns_test_messages.h"
+#include "support/run_command.h"
+#include "support/temp_folder.h"
+
+namespace pralune {
+namespace {
+
+using platform::dns_type::A;
+using platform::dns_type::PTR;
+using platform::dns_type::SRV;
+using platform::dns_type::TXT;
+
+// The namespace set-up is a fixed text; the program and its file travel as arguments.
+const char* const NAMESPACE_SETUP = "ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo";
+
+std::vector<std::uint8_t> from_hex(const std::string& hex) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::vector<std::uint16_t> types(const std::vector<test::DnsTestRecord>& records) {
+    std::vector<std::uint16_t> out;
+    for (const auto& r : records) out.push_back(r.type);
+    return out;
+}
+
+TEST(MdnsNamespace, ListenerGetsTheAnnouncementAnAnswerAndTheGoodbye) {
+    if (test::run_command({"unshare", "-rn", "sh", "-c", NAMESPACE_SETUP}) != 0) {
+        GTEST_SKIP() << "cannot create a network namespace with multicast on loopback (unshare -rn); skipped";
+    }
+    test::TempFolder temp;
+    const auto file = (temp / "probe.txt").string();
+    const std::string program = PRALUNE_TEST_PROGRAMS "/mdns_namespace_probe";
+    const std::string script = std::string(NAMESPACE_SETUP) + " && exec \"$0\" \"$1\"";
+    ASSERT_EQ(test::run_command({"unshare", "-rn", "sh", "-c", script, program, file}, /*show_output=*/true), 0);
+
+    std::map<std::string, std::vector<test::DnsTestMessage>> seen;
+    std::string route;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string phase, data;
+        words >> phase >> data;
+        if (phase == "route") {
+            route = data;
+            continue;
+        }
+        auto message = test::decode_dns_test_message(from_hex(data));
+        ASSERT_TRUE(message) << line;
+        seen[phase].push_back(std::move(*message));
+    }
+
+    // No route out of the namespace: the announced address falls back to loopback.
+    EXPECT_TRUE(route == "0.0.0.0" || route == "none") << route;
+
+    ASSERT_EQ(seen["announce"].size(), 2u) << "two announcements, a second apart";
+    const auto& announcement = seen["announce"][0];
+    ASSERT_EQ(types(announcement.answers), (std::vector<std::uint16_t>{PTR, SRV, TXT, A}));
+    EXPECT_EQ(announcement.answers[0].name, "_omt._tcp.local.");
+    EXPECT_EQ(announcement.answers[0].target, "STUDIO-PC (Didev)._omt._tcp.local.");
+    EXPECT_EQ(announcement.answers[1].port, 6400);
+    EXPECT_EQ(announcement.answers[1].target, "STUDIO-PC.local.");
+    EXPECT_EQ(announcement.answers[3].data, (std::vector<std::uint8_t>{127, 0, 0, 1}));
+
+    ASSERT_EQ(seen["answer"].size(), 1u) << "one answer to the one valid query";
+    EXPECT_EQ(types(seen["answer"][0].answers), std::vector<std::uint16_t>{SRV});
+    EXPECT_EQ(types(seen["answer"][0].additional), std::vector<std::uint16_t>{A});
+
+    ASSERT_EQ(seen["goodbye"].size(), 1u);
+    EXPECT_EQ(types(seen["goodbye"][0].answers), (std::vector<std::uint16_t>{PTR, SRV, TXT, A}));
+    for (const auto& r : seen["goodbye"][0].answers) EXPECT_EQ(r.ttl, 0u) << r.name;
+}
+
+}  // namespace
+}  // namespace pralune
