@@ -122,21 +122,36 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     spec.pages = {page(792, 612, "Landscape")};
     const auto pdf = scratch.path() / "wide.pdf";
     ASSERT_TRUE(write_pdf(pdf, spec));
-    const auto out = scratch.path() / "out.png";
-    auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()});
+    // No QA capture here: its 4 s would race the drag on a busy machine. The window is
+    // grabbed instead, once the page shows and again after the drag.
+    auto child = start({"--pdf", pdf.string()});
     ASSERT_TRUE(child) << child.error();
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
-    std::this_thread::sleep_for(500ms);
+    const auto grab = scratch.path() / "grab.png";
+    auto grab_window = [&]() -> std::optional<platform::RgbaImage> {
+        if (!run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window})) {
+            return std::nullopt;
+        }
+        return read_png(grab);
+    };
+    auto wait_for = [&](auto seen) {
+        for (int i = 0; i < 100; ++i) {
+            if (auto shot = grab_window(); shot && seen(*shot)) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    };
+    ASSERT_TRUE(wait_for([&](const platform::RgbaImage& shot) { return page_box(shot).width() > 200; }));
     auto xdo = [&](std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         return run_on_display(display, std::move(args)).has_value();
     };
     // "Opcoes", then the pen switch of the preferences frame, then a drag over the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "876", "235", "click", "1"}));
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     for (int x = 340; x <= 620; x += 40) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
@@ -144,13 +159,12 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     }
     ASSERT_TRUE(xdo({"mouseup", "1"}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
-    EXPECT_EQ(wait_exit(*child, 40s), 0);
-    const auto shot = read_png(out);
-    ASSERT_TRUE(shot);
-    const auto red = find_pixels(*shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) {
-        return r >= 230 && g <= 30 && b <= 30;
-    });
-    EXPECT_GT(red.first, 400);
+    std::pair<int, Box> red;
+    EXPECT_TRUE(wait_for([&](const platform::RgbaImage& shot) {
+        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+        return red.first > 400;
+    }));
+    child->kill();
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
 }
