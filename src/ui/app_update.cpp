@@ -14,6 +14,7 @@
 #include "ui/app_steps.h"
 #include "ui/path_hash.h"
 #include "ui/playlist_ops.h"
+#include "ui/slide_view.h"
 
 namespace pralune::ui {
 
@@ -378,12 +379,31 @@ void load_logo(App& app, platform::FramePort& port) {
     app.loaded_logo_path = path;
 }
 
-void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
-    if (!app.presenting) {
-        app.presenting_since.reset();
-        return;
-    }
-    if (!app.presenting_since) app.presenting_since = now;
+bool presenting_started_recently(const std::optional<Clock::time_point>& since, Clock::time_point now) {
+    if (!since) return false;
+    const auto elapsed = now - *since;
+    return elapsed >= Clock::duration::zero() && elapsed < std::chrono::milliseconds(400);
+}
+
+AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_point now) {
+    const Controller& c = app.controller;
+    AudienceView view;
+    view.page_texture = texture_for_page(app, port, c.current_page);
+    view.laser = c.laser;
+    view.black = c.screen_black;
+    view.white = c.screen_white;
+    view.logo = c.screen_logo;
+    view.logo_texture = app.logo_texture;
+    view.logo_key = app.preferences.logo_key;
+    if (auto found = c.strokes.find(c.current_page); found != c.strokes.end()) view.strokes = found->second;
+    view.current_stroke = c.current_stroke;
+    view.strict_fullscreen = app.preferences.strict_fullscreen;
+    view.queue = app.audience_queue;
+    view.just_started = presenting_started_recently(app.presenting_since, now);
+    return view;
+}
+
+platform::SecondaryWindow audience_window_spec(const App& app) {
     platform::SecondaryWindow window;
     window.key = "audience_view";
     window.title = std::string(translate(app.preferences.language, "audience_view"));
@@ -396,10 +416,20 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
     }
     window.fullscreen = app.preferences.strict_fullscreen;
     window.decorated = !app.preferences.strict_fullscreen;
-    SharedAudienceQueue queue = app.audience_queue;
+    return window;
+}
+
+void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (!app.presenting) {
+        app.presenting_since.reset();
+        return;
+    }
+    if (!app.presenting_since) app.presenting_since = now;
+    platform::SecondaryWindow window = audience_window_spec(app);
+    auto view = std::make_shared<AudienceView>(audience_view(app, port, now));
     // The audience picture itself comes with the audience window; until then the window
     // stands black and passes its close request on.
-    window.draw = [queue](const platform::WindowInput& input) {
+    window.draw = [view](const platform::WindowInput& input) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 1));
@@ -407,8 +437,8 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
         ImGui::End();
         ImGui::PopStyleColor();
-        if (input.close_requested && queue) {
-            if (auto guard = queue->mutex.lock()) queue->commands.push_back(4);
+        if (input.close_requested && view->queue) {
+            if (auto guard = view->queue->mutex.lock()) view->queue->commands.push_back(4);
         }
     };
     port.show_secondary(std::move(window));

@@ -455,3 +455,59 @@ TEST(PathHash, SipHashMatchesTheReferenceVector) {
 
 }  // namespace
 }  // namespace pralune::test
+
+namespace pralune::test {
+namespace {
+
+TEST(AudienceWindow, GuardIsStrictlyBelowFourHundredMilliseconds) {
+    const auto t0 = UiClock::now();
+    EXPECT_FALSE(ui::presenting_started_recently(std::nullopt, t0));
+    EXPECT_TRUE(ui::presenting_started_recently(t0, t0));
+    EXPECT_TRUE(ui::presenting_started_recently(t0, t0 + 399'999'999ns));
+    EXPECT_FALSE(ui::presenting_started_recently(t0, t0 + 400ms));
+}
+
+TEST(AudienceWindow, PlacedOnTheChosenMonitorElseTheDefaultRectangle) {
+    AppRig rig;
+    rig.monitors->list = {{"main", 0, 0, 1920, 1080, true}, {"left", -1280, 0, 1280, 1024, false}};
+    ui::App& app = rig.create();
+    app.preferences.target_screen = 1;
+    app.preferences.strict_fullscreen = false;
+    app.preferences.language = ui::Language::Portuguese;
+    auto spec = ui::audience_window_spec(app);
+    EXPECT_EQ(spec.left, -1280);
+    EXPECT_EQ(spec.width, 1280);
+    EXPECT_EQ(spec.height, 1024);
+    EXPECT_FALSE(spec.fullscreen);
+    EXPECT_TRUE(spec.decorated);
+    EXPECT_EQ(spec.title, "Visão da Platéia");
+    app.preferences.target_screen = 2;
+    spec = ui::audience_window_spec(app);
+    EXPECT_EQ(spec.left, 0);
+    EXPECT_EQ(spec.top, 0);
+    EXPECT_EQ(spec.width, 1920);
+    EXPECT_EQ(spec.height, 1080);
+}
+
+TEST(AudienceWindow, ViewCarriesThePageStrokesAndCuts) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(2);
+    rig.frame(10ms);
+    rig.deliver_page(0);
+    rig.frame(20ms);
+    app.controller.strokes[0].push_back(PenStroke{{{0.1f, 0.1f}, {0.2f, 0.2f}}});
+    app.controller.current_stroke = {{0.5f, 0.5f}};
+    app.controller.screen_logo = true;
+    app.presenting_since = rig.start;
+    const auto view = ui::audience_view(app, rig.port, rig.start + 100ms);
+    EXPECT_TRUE(view.page_texture);
+    ASSERT_EQ(view.strokes.size(), 1u);
+    EXPECT_EQ(view.current_stroke.size(), 1u);
+    EXPECT_TRUE(view.logo);
+    EXPECT_TRUE(view.just_started);
+    EXPECT_EQ(view.queue, app.audience_queue);
+}
+
+}  // namespace
+}  // namespace pralune::test
