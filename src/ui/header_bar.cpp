@@ -65,12 +65,12 @@ void brand_block(App& app, FrameContext& frame) {
     row.place(ImVec2(128, 30));
     if (toolbar_button("Opcoes", rgba(59, 65, 69, 255)).clicked) app.preferences.preferences_open = true;
     placed();
-    row.place(ImVec2(128, 30));
-    const Response reset = framed_button("Limpar cache", rgba(87, 73, 46, 255), ImVec2(128, 30), state.cache_reset_enabled);
+    row.place(framed_button_size("Limpar cache", ImVec2(120, 30)));
+    const Response reset = framed_button("Limpar cache", rgba(87, 73, 46, 255), ImVec2(120, 30), state.cache_reset_enabled);
     if (reset.hovered && state.cache_reset_enabled) tooltip_for_last_item("Reinicia o carregamento de PDF sem apagar a playlist.");
     if (reset.clicked) cache_reset(app, frame.now);
     placed();
-    row.place(ImVec2(112, 30));
+    row.place(framed_button_size("Fechar PDF", ImVec2(112, 30)));
     if (framed_button("Fechar PDF", rgba(83, 62, 66, 255), ImVec2(112, 30), state.close_enabled).clicked) {
         unload_presentation(app);
     }

@@ -60,6 +60,11 @@ float status_chip_width(std::string_view caption, std::string_view value) {
     return box_width(CHIP_BOX, content);
 }
 
+ImVec2 framed_button_size(std::string_view text, ImVec2 min_size) {
+    const ImVec2 natural = text_size(text, TextStyle::Normal, true);
+    return ImVec2(std::max(min_size.x, natural.x + 16), std::max(min_size.y, natural.y + 8));
+}
+
 Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled) {
     ImFont* font = font_for(TextStyle::Normal, true);
     if (font) ImGui::PushFont(font);
@@ -69,8 +74,7 @@ Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool e
     push_colour(ImGuiCol_Text, BUTTON_TEXT);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     const std::string id(text);
-    const ImVec2 natural = ImGui::CalcTextSize(id.c_str());
-    const ImVec2 size(std::max(min_size.x, natural.x + 16), std::max(min_size.y, natural.y + 8));
+    const ImVec2 size = framed_button_size(text, min_size);
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(id.c_str(), size);
     ImGui::EndDisabled();

@@ -34,6 +34,8 @@ float status_chip_width(std::string_view caption, std::string_view value);
 
 // A framed button of the toolbar, 128 x 30.
 Response toolbar_button(std::string_view text, Rgba fill);
+// The size framed_button takes for `text`: its text with some room, at least `min_size`.
+ImVec2 framed_button_size(std::string_view text, ImVec2 min_size);
 // A framed button with the toolbar's text style, at least `min_size`.
 Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled = true);
 
