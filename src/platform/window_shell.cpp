@@ -188,16 +188,22 @@ private:
         return {};
     }
 
+    // Every request is kept until a frame serves it, so an early repaint never swallows a
+    // later one that was asked for.
     void schedule(Clock::time_point when) {
-        if (!next_frame_ || when < *next_frame_) next_frame_ = when;
+        if (std::find(deadlines_.begin(), deadlines_.end(), when) == deadlines_.end()) deadlines_.push_back(when);
+    }
+    std::optional<Clock::time_point> next_deadline() const {
+        if (deadlines_.empty()) return std::nullopt;
+        return *std::min_element(deadlines_.begin(), deadlines_.end());
     }
 
     void wait_for_work() {
         SDL_Event event;
-        if (next_frame_) {
+        if (const auto next_frame = next_deadline()) {
             const auto now = Clock::now();
-            if (*next_frame_ > now) {
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next_frame_ - now).count();
+            if (*next_frame > now) {
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next_frame - now).count();
                 if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(ms, 1 << 30)))) handle(event);
             }
         } else if (SDL_WaitEvent(&event)) {
@@ -317,7 +323,9 @@ private:
     }
 
     void frame() {
-        next_frame_.reset();
+        // Requests that are due are served by this frame; later ones stay.
+        const auto started = Clock::now();
+        std::erase_if(deadlines_, [&](Clock::time_point t) { return t <= started; });
         if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
         main_.input.now = Clock::now();
         main_.input.text_input_active = false;
@@ -425,7 +433,7 @@ private:
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::vector<SecondaryWindow> wanted_secondary_;
-    std::optional<Clock::time_point> next_frame_;
+    std::vector<Clock::time_point> deadlines_;
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;
     bool screenshot_wanted_ = false;

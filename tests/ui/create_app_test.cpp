@@ -217,3 +217,31 @@ TEST(FontCheck, TruncatedAndForeignBytesAreNotFonts) {
 
 }  // namespace
 }  // namespace pralune::test
+
+namespace pralune::test {
+namespace {
+
+TEST(Preferences, DefaultsAndTheKeyNamesShown) {
+    const ui::Preferences p(ui::Language::Spanish);
+    EXPECT_EQ(p.language, ui::Language::Spanish);
+    EXPECT_EQ(p.cache_size_pages, 10u);
+    EXPECT_EQ(p.omt_presenter_port, 0u);
+    EXPECT_TRUE(p.custom_player_args.empty());
+    EXPECT_TRUE(p.strict_fullscreen && p.laser_enabled && p.next_loads_next_pdf && p.prefer_vlc);
+    EXPECT_FALSE(p.pen_enabled || p.dark_mode || p.preferences_open);
+    EXPECT_EQ(platform::key_name(p.next_key), "ArrowRight");
+    EXPECT_EQ(platform::key_name(p.prev_key), "ArrowLeft");
+    EXPECT_EQ(platform::key_name(p.black_key), "B");
+    EXPECT_EQ(platform::key_name(p.white_key), "W");
+    EXPECT_EQ(platform::key_name(p.logo_key), "L");
+    EXPECT_EQ(platform::key_name(platform::Key::F5), "F5");
+    EXPECT_EQ(platform::key_name(platform::Key::Num9), "9");
+    EXPECT_EQ(platform::key_name(platform::Key::F35), "F35");
+    EXPECT_EQ(ui::closed_label(ui::NetworkOutputMode::Ndi), "NDI (Studio Level)");
+    EXPECT_EQ(ui::list_label(ui::NetworkOutputMode::Ndi), "NDI");
+    EXPECT_EQ(ui::closed_label(p.omt_quality), "Medium (Balanced)");
+    EXPECT_EQ(ui::closed_label(p.render_mode), "Balanced");
+}
+
+}  // namespace
+}  // namespace pralune::test

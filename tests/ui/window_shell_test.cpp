@@ -123,6 +123,49 @@ TEST(WindowShell, TwoWindowsShareTexturesKeysGoToTheirWindowAndTheScreenshotArri
               seen.second_keys.end());
 }
 
+// Records its frames; asks for a repaint 300 ms after the first, another 1 s after that,
+// and closes on that one.
+struct IdleApp final : platform::ShellApp {
+    std::vector<std::chrono::steady_clock::time_point>& frames;
+    int stage = 0;
+    explicit IdleApp(std::vector<std::chrono::steady_clock::time_point>& f) : frames(f) {}
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        frames.push_back(input.now);
+        const auto since_first = input.now - frames.front();
+        if (stage == 0) {
+            stage = 1;
+            port.request_repaint_after(300ms);
+        } else if (stage == 1 && since_first >= 300ms) {
+            stage = 2;
+            port.request_repaint_after(1000ms);
+        } else if (stage == 2 && since_first >= 1300ms) {
+            port.send_command(platform::ViewportCommand::Close);
+        }
+    }
+};
+
+TEST(WindowShell, IdleWindowSleepsUntilARepaintFallsDue) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    std::vector<std::chrono::steady_clock::time_point> frames;
+    platform::WindowOptions options;
+    options.title = "Idle test";
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<IdleApp>(frames));
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_GE(frames.size(), 3u);
+    const auto first = frames.front();
+    EXPECT_GE(frames.back() - first, 1300ms);
+    // Between the delayed frames nothing is drawn: the loop sleeps.
+    const auto between = std::count_if(frames.begin(), frames.end(), [&](auto t) {
+        return t - first > 450ms && t - first < 1250ms;
+    });
+    EXPECT_EQ(between, 0);
+    EXPECT_LT(frames.size(), 15u);
+}
+
 TEST(WindowShell, UnpremultipliesOnlyPartlyTransparentPixels) {
     std::vector<std::uint8_t> px{255, 0, 0, 255, 0, 0, 0, 0, 64, 32, 0, 128};
     platform::unpremultiply_rgba(px);
