@@ -1,0 +1,452 @@
+#include "platform/window_shell.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+
+#include "platform/sdl_keys.h"
+
+namespace pralune::platform {
+
+GuiTexture::GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
+                       std::function<void(std::uint64_t)> release)
+    : id_(id), width_(width), height_(height), name_(std::move(name)), release_(std::move(release)) {}
+
+GuiTexture::~GuiTexture() {
+    if (release_) release_(id_);
+}
+
+void unpremultiply_rgba(std::span<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255 || a == 0) continue;
+        for (int c = 0; c < 3; ++c) {
+            rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
+        }
+    }
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One native window with its own GUI context; all windows share the one GL context.
+struct NativeWindow {
+    SDL_Window* window = nullptr;
+    ImGuiContext* gui = nullptr;
+    WindowInput input;
+    bool backends_ready = false;
+    // The pointer as this window's own motion events report it. The back end reads the
+    // global pointer instead, which SDL does not update while it captures the mouse for a
+    // drag, so a drag would never move.
+    std::optional<ImVec2> pointer;
+    bool pointer_inside = false;
+    int buttons_down = 0;
+
+    void destroy(SDL_GLContext gl) {
+        if (gui) {
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(gui);
+            if (backends_ready) {
+                SDL_GL_MakeCurrent(window, gl);
+                ImGui_ImplOpenGL3_Shutdown();
+                ImGui_ImplSDL2_Shutdown();
+            }
+            ImGui::DestroyContext(gui);
+            ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
+            gui = nullptr;
+        }
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        backends_ready = false;
+    }
+};
+
+constexpr const char* GLSL_VERSION = "#version 130";
+
+class Shell final : public FramePort {
+public:
+    ~Shell() override { teardown(); }
+
+    std::expected<void, std::string> start(const WindowOptions& options) {
+        if (!options.app_name.empty()) SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+            return std::unexpected(std::string("SDL_Init: ") + SDL_GetError());
+        }
+        sdl_started_ = true;
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        main_.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        options.inner_width, options.inner_height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!main_.window) return std::unexpected(std::string("SDL_CreateWindow: ") + SDL_GetError());
+        SDL_SetWindowMinimumSize(main_.window, options.min_width, options.min_height);
+        gl_ = SDL_GL_CreateContext(main_.window);
+        if (!gl_) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(main_.window, gl_);
+        SDL_GL_SetSwapInterval(1);
+        auto gl_text = [](GLenum name) {
+            const auto* text = glGetString(name);
+            return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+        };
+        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION)};
+        if (auto made = init_gui(main_); !made) return made;
+        alive_ = std::make_shared<bool>(true);
+        return {};
+    }
+
+    const GpuInfo& gpu() const { return gpu_; }
+
+    std::expected<void, std::string> run(const AppCreator& create) {
+        ImGui::SetCurrentContext(main_.gui);
+        app_ = create(*this, gpu_);
+        if (!app_) return std::unexpected(std::string("the application could not be created"));
+        request_repaint();
+        while (!closing_) {
+            wait_for_work();
+            frame();
+        }
+        app_.reset();
+        return {};
+    }
+
+    TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
+                               std::vector<std::uint8_t> rgba) override {
+        if (rgba.size() < std::size_t(width) * height * 4) rgba.resize(std::size_t(width) * height * 4);
+        unpremultiply_rgba(rgba);
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::weak_ptr<bool> alive = alive_;
+        return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
+            // After the renderer is gone the texture went with it.
+            if (alive.expired()) return;
+            const GLuint gl_id = static_cast<GLuint>(tex);
+            glDeleteTextures(1, &gl_id);
+        });
+    }
+
+    void request_repaint() override { schedule(Clock::now()); }
+    void request_repaint_after(std::chrono::milliseconds delay) override { schedule(Clock::now() + delay); }
+
+    void send_command(ViewportCommand command) override {
+        switch (command) {
+            case ViewportCommand::Close: close_after_frame_ = true; break;
+            case ViewportCommand::Screenshot:
+                screenshot_wanted_ = true;
+                request_repaint();
+                break;
+            case ViewportCommand::AlwaysOnTop: SDL_SetWindowAlwaysOnTop(main_.window, SDL_TRUE); break;
+            case ViewportCommand::NormalLevel: SDL_SetWindowAlwaysOnTop(main_.window, SDL_FALSE); break;
+        }
+    }
+
+    void show_secondary(SecondaryWindow window) override { wanted_secondary_.push_back(std::move(window)); }
+
+private:
+    struct Secondary {
+        NativeWindow native;
+        SecondaryWindow spec;
+    };
+
+    std::expected<void, std::string> init_gui(NativeWindow& win) {
+        win.gui = ImGui::CreateContext();
+        ImGui::SetCurrentContext(win.gui);
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // nothing of the GUI is ever written to disk
+        io.LogFilename = nullptr;
+        SDL_GL_MakeCurrent(win.window, gl_);
+        if (!ImGui_ImplSDL2_InitForOpenGL(win.window, gl_)) {
+            return std::unexpected(std::string("ImGui_ImplSDL2_InitForOpenGL failed"));
+        }
+        if (!ImGui_ImplOpenGL3_Init(GLSL_VERSION)) {
+            ImGui_ImplSDL2_Shutdown();
+            return std::unexpected(std::string("ImGui_ImplOpenGL3_Init failed"));
+        }
+        win.backends_ready = true;
+        return {};
+    }
+
+    // Every request is kept until a frame serves it, so an early repaint never swallows a
+    // later one that was asked for.
+    void schedule(Clock::time_point when) {
+        if (std::find(deadlines_.begin(), deadlines_.end(), when) == deadlines_.end()) deadlines_.push_back(when);
+    }
+    std::optional<Clock::time_point> next_deadline() const {
+        if (deadlines_.empty()) return std::nullopt;
+        return *std::min_element(deadlines_.begin(), deadlines_.end());
+    }
+
+    void wait_for_work() {
+        SDL_Event event;
+        if (const auto next_frame = next_deadline()) {
+            const auto now = Clock::now();
+            if (*next_frame > now) {
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next_frame - now).count();
+                if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(ms, 1 << 30)))) handle(event);
+            }
+        } else if (SDL_WaitEvent(&event)) {
+            handle(event);
+        }
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+
+    NativeWindow* window_of(Uint32 id) {
+        if (main_.window && SDL_GetWindowID(main_.window) == id) return &main_;
+        for (auto& [key, sec] : secondaries_) {
+            if (sec.native.window && SDL_GetWindowID(sec.native.window) == id) return &sec.native;
+        }
+        return nullptr;
+    }
+
+    static std::optional<Uint32> event_window(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_WINDOWEVENT: return e.window.windowID;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: return e.key.windowID;
+            case SDL_TEXTINPUT: return e.text.windowID;
+            case SDL_MOUSEMOTION: return e.motion.windowID;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: return e.button.windowID;
+            case SDL_MOUSEWHEEL: return e.wheel.windowID;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+            case SDL_DROPBEGIN:
+            case SDL_DROPCOMPLETE: return e.drop.windowID;
+            default: return std::nullopt;
+        }
+    }
+
+    void handle(const SDL_Event& e) {
+        // Input changes what the GUI shows; draw this frame and one more for it to settle.
+        request_repaint();
+        settle_frames_ = 2;
+        if (e.type == SDL_QUIT) {
+            main_.input.close_requested = true;
+            return;
+        }
+        const auto id = event_window(e);
+        NativeWindow* target = id ? window_of(*id) : &main_;
+        if (!target) target = &main_;
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(target->gui);
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        ImGui::SetCurrentContext(previous);
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            target->input.close_requested = true;
+        } else if (e.type == SDL_KEYDOWN) {
+            const Key key = key_from_sdl(e.key.keysym.sym);
+            if (key != Key::None) target->input.keys_pressed.push_back(key);
+        } else if (e.type == SDL_MOUSEMOTION) {
+            target->pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            target->pointer_inside = true;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+            ++target->buttons_down;
+            target->pointer = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        } else if (e.type == SDL_MOUSEBUTTONUP) {
+            target->buttons_down = std::max(0, target->buttons_down - 1);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
+            target->pointer_inside = true;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            target->pointer_inside = false;
+        } else if (e.type == SDL_DROPFILE && e.drop.file) {
+            target->input.dropped_files.emplace_back(e.drop.file);
+            SDL_free(e.drop.file);
+        }
+    }
+
+    void begin_frame(NativeWindow& win) {
+        ImGui::SetCurrentContext(win.gui);
+        SDL_GL_MakeCurrent(win.window, gl_);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        if (win.pointer && (win.pointer_inside || win.buttons_down > 0)) {
+            io.MousePos = *win.pointer;
+        } else if (win.pointer) {
+            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        }
+        ImGui::NewFrame();
+    }
+
+    std::optional<Screenshot> end_frame(NativeWindow& win, bool capture) {
+        ImGui::Render();
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(win.window, &w, &h);
+        glViewport(0, 0, w, h);
+        glClearColor(0.106f, 0.106f, 0.106f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        std::optional<Screenshot> shot;
+        if (capture && w > 0 && h > 0) shot = read_back(w, h);
+        SDL_GL_SwapWindow(win.window);
+        return shot;
+    }
+
+    // Reads the frame just drawn, before the swap; the framebuffer's rows run bottom-up.
+    static Screenshot read_back(int w, int h) {
+        Screenshot shot;
+        shot.width = static_cast<std::uint32_t>(w);
+        shot.height = static_cast<std::uint32_t>(h);
+        const std::size_t row = std::size_t(w) * 4;
+        std::vector<std::uint8_t> raw(row * std::size_t(h));
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        shot.rgba.resize(raw.size());
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(raw.data() + row * std::size_t(h - 1 - y), row, shot.rgba.data() + row * std::size_t(y));
+        }
+        for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;  // the window is opaque
+        return shot;
+    }
+
+    void frame() {
+        // Requests that are due are served by this frame; later ones stay.
+        const auto started = Clock::now();
+        std::erase_if(deadlines_, [&](Clock::time_point t) { return t <= started; });
+        if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
+        main_.input.now = Clock::now();
+        main_.input.text_input_active = false;
+        const bool capture = screenshot_wanted_;
+        screenshot_wanted_ = false;
+        wanted_secondary_.clear();
+
+        begin_frame(main_);
+        WindowInput input = std::move(main_.input);
+        main_.input = WindowInput{};
+        input.screenshot = std::move(pending_screenshot_);
+        pending_screenshot_.reset();
+        input.text_input_active = ImGui::GetIO().WantTextInput;
+        app_->update(*this, input);
+        auto shot = end_frame(main_, capture);
+        if (shot) {
+            pending_screenshot_ = std::move(shot);
+            request_repaint();
+        }
+        if (input.close_requested) closing_ = true;
+        if (close_after_frame_) closing_ = true;
+        draw_secondaries();
+        SDL_GL_MakeCurrent(main_.window, gl_);
+        ImGui::SetCurrentContext(main_.gui);
+    }
+
+    void draw_secondaries() {
+        std::map<std::string, Secondary> kept;
+        for (auto& spec : wanted_secondary_) {
+            auto found = secondaries_.find(spec.key);
+            Secondary sec;
+            if (found != secondaries_.end()) {
+                sec = std::move(found->second);
+                secondaries_.erase(found);
+                apply_geometry(sec, spec);
+            } else if (!open_secondary(sec, spec)) {
+                continue;
+            }
+            sec.spec = std::move(spec);
+            begin_frame(sec.native);
+            WindowInput input = std::move(sec.native.input);
+            sec.native.input = WindowInput{};
+            input.now = Clock::now();
+            input.text_input_active = ImGui::GetIO().WantTextInput;
+            if (sec.spec.draw) sec.spec.draw(input);
+            end_frame(sec.native, false);
+            kept.emplace(sec.spec.key, std::move(sec));
+        }
+        for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
+        secondaries_ = std::move(kept);
+    }
+
+    bool open_secondary(Secondary& sec, const SecondaryWindow& spec) {
+        Uint32 flags = SDL_WINDOW_OPENGL;
+        if (!spec.decorated) flags |= SDL_WINDOW_BORDERLESS;
+        if (spec.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        sec.native.window = SDL_CreateWindow(spec.title.c_str(), spec.left, spec.top, std::max(1, spec.width),
+                                             std::max(1, spec.height), flags);
+        if (!sec.native.window) return false;
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        if (!init_gui(sec.native)) {
+            sec.native.destroy(gl_);
+            ImGui::SetCurrentContext(previous);
+            return false;
+        }
+        if (spec.init_context) spec.init_context();
+        ImGui::SetCurrentContext(previous);
+        return true;
+    }
+
+    static void apply_geometry(Secondary& sec, const SecondaryWindow& spec) {
+        if (sec.spec.title != spec.title) SDL_SetWindowTitle(sec.native.window, spec.title.c_str());
+        if (sec.spec.fullscreen != spec.fullscreen) {
+            SDL_SetWindowFullscreen(sec.native.window, spec.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
+        if (sec.spec.decorated != spec.decorated) {
+            SDL_SetWindowBordered(sec.native.window, spec.decorated ? SDL_TRUE : SDL_FALSE);
+        }
+        if (!spec.fullscreen && (sec.spec.left != spec.left || sec.spec.top != spec.top)) {
+            SDL_SetWindowPosition(sec.native.window, spec.left, spec.top);
+        }
+        if (!spec.fullscreen && (sec.spec.width != spec.width || sec.spec.height != spec.height)) {
+            SDL_SetWindowSize(sec.native.window, std::max(1, spec.width), std::max(1, spec.height));
+        }
+    }
+
+    void teardown() {
+        if (gl_ && main_.window) SDL_GL_MakeCurrent(main_.window, gl_);
+        app_.reset();
+        for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
+        secondaries_.clear();
+        main_.destroy(gl_);
+        alive_.reset();
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        gl_ = nullptr;
+        if (sdl_started_) SDL_Quit();
+        sdl_started_ = false;
+    }
+
+    NativeWindow main_;
+    SDL_GLContext gl_ = nullptr;
+    bool sdl_started_ = false;
+    GpuInfo gpu_;
+    std::shared_ptr<bool> alive_;
+    std::unique_ptr<ShellApp> app_;
+    std::map<std::string, Secondary> secondaries_;
+    std::vector<SecondaryWindow> wanted_secondary_;
+    std::vector<Clock::time_point> deadlines_;
+    std::optional<Screenshot> pending_screenshot_;
+    int settle_frames_ = 0;
+    bool screenshot_wanted_ = false;
+    bool close_after_frame_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace
+
+std::expected<void, std::string> run_window_shell(const WindowOptions& options, const AppCreator& create) {
+    Shell shell;
+    if (auto started = shell.start(options); !started) return started;
+    return shell.run(create);
+}
+
+}  // namespace pralune::platform

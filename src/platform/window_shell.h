@@ -1,0 +1,128 @@
+#pragma once
+// The window shell: native windows with an OpenGL context and an immediate-mode GUI
+// (SDL2 + OpenGL 3 + Dear ImGui). It runs the event loop on the calling thread, calls the
+// application's update once per frame of the main window, and sleeps between frames until
+// input arrives or a repaint that was asked for falls due, so an idle window costs nothing.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace pralune::platform {
+
+struct WindowOptions {
+    std::string title;         // UTF-8
+    int inner_width = 1268;    // logical points
+    int inner_height = 844;
+    int min_width = 1268;
+    int min_height = 844;
+    std::string app_name;      // the application name the desktop sees
+};
+
+// A picture of a window: 8-bit RGBA, rows top to bottom, each row width * 4 bytes.
+struct Screenshot {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// What one window received since its previous frame. Written by the shell.
+struct WindowInput {
+    std::chrono::steady_clock::time_point now{};
+    bool close_requested = false;             // the user asked to close this window
+    std::vector<Key> keys_pressed;            // presses in arrival order, key repeats included
+    std::vector<std::string> dropped_files;   // paths dropped on this window
+    std::optional<Screenshot> screenshot;     // the picture asked for with ViewportCommand::Screenshot
+    bool text_input_active = false;           // a text field of this window has the keyboard
+};
+
+enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };
+
+// A texture owned by the shell's renderer; freed when the last handle goes.
+class GuiTexture {
+public:
+    GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
+               std::function<void(std::uint64_t)> release);
+    GuiTexture(const GuiTexture&) = delete;
+    GuiTexture& operator=(const GuiTexture&) = delete;
+    ~GuiTexture();
+
+    std::uint64_t id() const { return id_; }
+    // The value the GUI toolkit draws it by (ImTextureID).
+    void* gui_id() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_)); }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::uint64_t id_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+    std::string name_;
+    std::function<void(std::uint64_t)> release_;
+};
+using TextureHandle = std::shared_ptr<GuiTexture>;
+
+// A second native window drawn in the same pass as the main one, with its own GUI context
+// and the main window's textures. Shown for every frame in which it is asked for; a frame
+// without it closes it.
+struct SecondaryWindow {
+    std::string key;      // identity: another key means another window
+    std::string title;
+    int left = 0, top = 0, width = 1920, height = 1080;
+    bool fullscreen = false;
+    bool decorated = true;
+    // Runs once, with the new window's GUI context current, before its first frame.
+    std::function<void()> init_context;
+    // Draws the window's frame with its GUI context current; receives that window's input.
+    std::function<void(const WindowInput&)> draw;
+};
+
+// What an application's update may ask of the shell during one frame.
+class FramePort {
+public:
+    virtual ~FramePort() = default;
+    // Makes a texture from premultiplied RGBA pixels (rows top to bottom), linear filtering,
+    // edges clamped.
+    virtual TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
+                                       std::vector<std::uint8_t> premultiplied_rgba) = 0;
+    virtual void request_repaint() = 0;
+    virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
+    virtual void send_command(ViewportCommand command) = 0;
+    virtual void show_secondary(SecondaryWindow window) = 0;
+};
+
+class ShellApp {
+public:
+    virtual ~ShellApp() = default;
+    // Called once per frame of the main window, with its GUI context current, between the
+    // toolkit's start and end of the frame.
+    virtual void update(FramePort& port, const WindowInput& input) = 0;
+};
+
+// The renderer of the shell's OpenGL context.
+struct GpuInfo {
+    std::string renderer;
+    std::string vendor;
+    std::string version;
+};
+
+// Builds the application once, before the first frame, with the main GUI context current.
+using AppCreator = std::function<std::unique_ptr<ShellApp>(FramePort& port, const GpuInfo& gpu)>;
+
+// Opens the main window and runs until it closes (a close request, or ViewportCommand::Close).
+// The application is destroyed before the renderer goes away. Fails when the shell cannot start.
+std::expected<void, std::string> run_window_shell(const WindowOptions& options, const AppCreator& create);
+
+// Converts premultiplied RGBA to the straight form the renderer blends with, in place.
+// Opaque and fully transparent pixels are left as they are.
+void unpremultiply_rgba(std::span<std::uint8_t> rgba);
+
+}  // namespace pralune::platform

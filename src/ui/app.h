@@ -1,0 +1,147 @@
+#pragma once
+// The operator application: the one record of the whole operator-side state, built once by
+// create_app and advanced once per frame of the main window by App::update.
+//
+// Threads: UI thread only. The workers are reached through channels, the audience window
+// through the shared audience queue.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "controller/controller.h"
+#include "controller/render_profile.h"
+#include "controller/thumbnail_messages.h"
+#include "platform/process.h"
+#include "platform/ui_language.h"
+#include "platform/window_shell.h"
+#include "render_engine/render_worker.h"
+#include "ui/audience_queue.h"
+#include "ui/fonts.h"
+#include "ui/layout.h"
+#include "ui/monitors.h"
+#include "ui/network_outputs.h"
+#include "ui/pen_input.h"
+#include "ui/preferences.h"
+#include "update/update_status.h"
+
+namespace pralune::ui {
+
+using Clock = std::chrono::steady_clock;
+
+// A decoded picture in the PageImage pixel form (premultiplied RGBA, rows top to bottom).
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// How a QA capture run ended; read by run_native_app after the window closed.
+struct QaOutcome {
+    bool written = false;
+    std::optional<std::string> failure;  // set when the capture failed or never happened
+};
+
+// What create_app and the per-frame update reach outside the App. Tests replace them.
+struct AppServices {
+    std::vector<std::string> args;  // the whole argument list, program path first
+    std::function<std::vector<MonitorInfo>()> enumerate_monitors;
+    std::function<RenderProfile()> detect_render_profile;
+    std::function<void(RenderWorkerArgs)> start_render_worker;
+    std::function<void(ThumbnailWorkerArgs)> start_thumbnail_worker;
+    std::function<Receiver<update::UpdateStatus>()> start_update_check;
+    std::function<std::optional<FontChoice>()> choose_font;
+    platform::EnvReader env;
+    StateEnvironment state_environment;
+    // The one-file dialog for "Carregar PDF" and "Abrir PDF"; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_pdf_file;
+    // A QA capture that has not happened by then has failed.
+    std::chrono::milliseconds qa_deadline{30'000};
+    std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
+};
+
+// The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached
+// workers, curl, the process environment, the system font folders and zenity.
+AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu);
+
+struct App final : platform::ShellApp {
+    // Fields that own resources, in release order (see release_in_order).
+    std::optional<std::filesystem::path> qa_capture_path;
+    std::optional<Receiver<update::UpdateStatus>> update_receiver;
+    std::string status_text;
+    std::optional<update::Release> newer_release;
+    Controller controller;
+    RenderProfile render_profile;
+    std::unordered_map<std::uint64_t, platform::TextureHandle> page_textures;
+    std::optional<platform::TextureHandle> logo_texture;
+    std::optional<Picture> logo_pixels;
+    std::string loaded_logo_path;
+    std::string seen_pdf_path;
+    std::optional<std::string> loading_path;
+    Sender<ThumbnailJob> thumbnail_jobs;
+    Receiver<ThumbnailResult> thumbnail_results;
+    std::string held_preview_path;
+    std::string preview_job_path;
+    std::optional<Picture> preview_pixels;
+    std::optional<platform::TextureHandle> preview_texture;
+    std::unordered_map<std::string, platform::TextureHandle> thumb_textures;
+    std::unordered_set<std::string> thumbs_requested;
+    std::unordered_set<std::string> thumbs_failed;
+    Preferences preferences;
+    std::vector<MonitorInfo> monitors;
+    SharedAudienceQueue audience_queue;
+    NdiOutputs ndi_outputs;
+    OmtOutputs omt_outputs;
+    std::optional<std::string> video_error;
+    std::optional<platform::ChildProcess> video_player;
+
+    // Plain fields.
+    std::optional<std::uint64_t> selected_entry;
+    Clock::time_point started_at;
+    Clock::time_point last_update_check;
+    Clock::time_point monitors_enumerated_at;
+    std::optional<Clock::time_point> presenting_since;
+    std::optional<Clock::time_point> last_cache_reset;
+    std::uint64_t logo_generation = 0;
+    bool qa_screenshot_requested = false;
+    bool presenting = false;
+    bool loading_transition = false;
+    std::uint8_t preferences_tab = 0;
+
+    // Beyond the record: what mends its faults and what the layout keeps between frames.
+    std::string failed_logo_path;                       // not decoded again until the path changes
+    std::unordered_set<std::string> previews_failed;    // not asked again during this run
+    std::optional<PenDrag> pen_drag;
+    bool qa_done = false;                                // the capture ended, one way or the other
+    PanelMemory panel_memory;
+    FontSet fonts;
+    AppServices services;
+
+    App(Controller controller, RenderProfile profile, Sender<ThumbnailJob> jobs, Receiver<ThumbnailResult> results,
+        Preferences preferences, AppServices services);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App() override;
+
+    void update(platform::FramePort& port, const platform::WindowInput& input) override;
+
+    // Releases the owning fields in declaration order; the destructor calls it. `trace`
+    // (tests) hears the name of each field as it goes.
+    void release_in_order(const std::function<void(std::string_view)>& trace = {});
+};
+
+// Builds the App in the documented order: font, the four channels, render profile, both
+// workers, render width, stale session file, Controller, "--pdf" and "--page", monitor list,
+// "--qa-capture", first update check, language, preferences, audience queue.
+std::unique_ptr<App> create_app(AppServices services, Clock::time_point now = Clock::now());
+
+// The "--page" value as a page count from 1: optional "+", then digits only, within 64 bits.
+std::optional<std::uint64_t> parse_page_argument(std::string_view text);
+
+}  // namespace pralune::ui

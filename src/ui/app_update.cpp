@@ -1,0 +1,447 @@
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
+#include <iostream>
+#include <sys/stat.h>
+
+#include "platform/image_file.h"
+#include "platform/version.h"
+#include "render_engine/premultiply.h"
+#include "ui/app.h"
+#include "ui/app_steps.h"
+#include "ui/path_hash.h"
+#include "ui/playlist_ops.h"
+#include "ui/slide_view.h"
+
+namespace pralune::ui {
+
+namespace {
+
+using platform::Key;
+
+bool file_metadata_readable(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool in_playlist(const App& app, const std::string& path) {
+    return std::find(app.controller.playlist.begin(), app.controller.playlist.end(), path) != app.controller.playlist.end();
+}
+
+bool pressed(const platform::WindowInput& input, Key key) {
+    return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), key) != input.keys_pressed.end();
+}
+
+// Makes one of the three cuts exclusive when it is switched on.
+void toggle_cut(Controller& c, bool Controller::*flag) {
+    const bool on = !(c.*flag);
+    if (on) {
+        c.screen_black = false;
+        c.screen_white = false;
+        c.screen_logo = false;
+    }
+    c.*flag = on;
+}
+
+void after_page_step(Controller& c) {
+    c.request_prefetch();
+    c.request_page_text(c.current_page);
+    c.save_session();
+}
+
+void next_step(App& app) {
+    Controller& c = app.controller;
+    const bool last = c.loaded && c.page_count > 0 && c.current_page + 1 >= c.page_count;
+    if (last && c.current_index && *c.current_index + 1 < c.playlist.size() && app.preferences.next_loads_next_pdf) {
+        load_playlist_entry(app, *c.current_index + 1);
+    } else if (c.current_page + 1 < c.page_count) {
+        ++c.current_page;
+        after_page_step(c);
+    }
+}
+
+void previous_step(App& app) {
+    Controller& c = app.controller;
+    if (c.current_page > 0) {
+        --c.current_page;
+        after_page_step(c);
+    }
+}
+
+void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) {
+    switch (code) {
+        case 0: next_step(app); break;
+        case 1: previous_step(app); break;
+        case 2:
+            app.presenting = !app.presenting;
+            if (app.presenting) {
+                app.presenting_since = now;
+            } else {
+                app.presenting_since.reset();
+            }
+            break;
+        case 3: toggle_cut(app.controller, &Controller::screen_logo); break;
+        case 4:
+            app.presenting = false;
+            app.presenting_since.reset();
+            break;
+        default: break;
+    }
+}
+
+// The logo takes exactly the pixel form of a rendered page.
+Picture premultiplied_picture(platform::RgbaImage image) {
+    premultiply_rgba(image.pixels);
+    return Picture{image.width, image.height, std::move(image.pixels)};
+}
+
+}  // namespace
+
+bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit) {
+    return elapsed > limit;
+}
+
+void qa_capture_step(App& app, platform::FramePort& port, const platform::WindowInput& input) {
+    if (!app.qa_capture_path || app.qa_done) return;
+    QaOutcome& outcome = *app.services.qa_outcome;
+    if (input.screenshot) {
+        platform::RgbaImage image{input.screenshot->rgba, input.screenshot->width, input.screenshot->height};
+        if (auto written = platform::write_image_file(*app.qa_capture_path, image); written) {
+            outcome.written = true;
+        } else {
+            spdlog::error("[pralune::ui] Screenshot: {}", written.error());
+            outcome.failure = fmt::format("Screenshot: {}", written.error());
+        }
+        app.qa_done = true;
+        port.send_command(platform::ViewportCommand::Close);
+        return;
+    }
+    const auto elapsed = input.now - app.started_at;
+    const Controller& c = app.controller;
+    if (!app.qa_screenshot_requested && more_than(elapsed, QA_SCREENSHOT_DELAY) && c.loaded &&
+        c.page_cache.contains(c.current_page)) {
+        app.qa_screenshot_requested = true;
+        port.send_command(platform::ViewportCommand::Screenshot);
+    }
+    // A capture that cannot happen (no document, a failed open, a page that never renders)
+    // must not keep the window open for ever.
+    if (!app.qa_screenshot_requested && more_than(elapsed, app.services.qa_deadline)) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(app.services.qa_deadline).count();
+        std::string reason = fmt::format("QA capture: no rendered page within {} s", seconds);
+        if (c.status) reason += fmt::format(" ({})", *c.status);
+        spdlog::error("[pralune::ui] {}", reason);
+        outcome.failure = reason;
+        app.qa_done = true;
+        port.send_command(platform::ViewportCommand::Close);
+        return;
+    }
+    port.request_repaint_after(BUSY_REPAINT);
+}
+
+void close_request_step(App& app, const platform::WindowInput& input) {
+    if (input.close_requested) delete_session_file(app.services.state_environment);
+}
+
+void apply_render_width(App& app) {
+    Controller& c = app.controller;
+    if (c.load_started && !c.loaded) return;
+    if (app.preferences.target_screen >= app.monitors.size()) return;
+    const auto width = static_cast<std::uint64_t>(static_cast<std::int64_t>(app.monitors[app.preferences.target_screen].width));
+    if (width == c.render_width) return;
+    c.pending_renders.clear();
+    c.render_width = width;
+    c.page_cache.clear();
+    if (c.loaded) c.request_prefetch();
+}
+
+void apply_cache_size(App& app) {
+    Controller& c = app.controller;
+    const std::uint64_t before = c.page_cache.capacity();
+    c.page_cache.set_capacity(app.preferences.cache_size_pages);
+    if (c.page_cache.capacity() != before) c.request_prefetch();
+}
+
+void poll_render_results(App& app, platform::FramePort& port) {
+    const bool was_loaded = app.controller.loaded;
+    app.controller.poll_worker_results([&port] { port.request_repaint(); });
+    prune_page_textures(app.page_textures, app.controller.page_cache);
+    // The open wrote page 0; once the document is open, record the page actually shown.
+    if (!was_loaded && app.controller.loaded) app.controller.save_session();
+}
+
+void poll_update_status(App& app, platform::FramePort& port) {
+    const Controller& c = app.controller;
+    if (c.load_started || !c.pending_renders.empty() || app.update_receiver) port.request_repaint_after(BUSY_REPAINT);
+    if (!app.update_receiver) return;
+    auto got = app.update_receiver->try_recv();
+    if (!got) {
+        if (got.error() != RecvError::Disconnected) return;
+        // The check ended without a word: count it as failed so that checks can run again.
+        app.update_receiver.reset();
+        app.status_text = std::string(update::TEXT_CANNOT_CHECK);
+        return;
+    }
+    app.update_receiver.reset();
+    if (got->is_up_to_date()) {
+        app.status_text = "Você está usando a versão atual.";
+    } else if (const std::string* failure = got->failure()) {
+        app.status_text = *failure;
+    } else if (const update::Release* release = got->newer_release()) {
+        app.status_text = fmt::format("Nova versão: {}", release->version);
+        app.newer_release = *release;
+    }
+}
+
+void six_hour_recheck(App& app, Clock::time_point now) {
+    if (app.update_receiver || !more_than(now - app.last_update_check, UPDATE_RECHECK)) return;
+    if (!app.services.start_update_check) return;
+    app.update_receiver = app.services.start_update_check();
+    app.last_update_check = now;
+}
+
+void watch_video_player(App& app, platform::FramePort& port) {
+    if (!app.video_player) return;
+    auto state = app.video_player->try_wait();
+    if (!state) {
+        app.video_error = fmt::format("Falha ao monitorar video: {}", state.error());
+        app.video_player.reset();
+    } else if (state->has_value()) {
+        app.video_player.reset();
+        app.video_error.reset();
+        port.request_repaint();
+    } else {
+        port.request_repaint();
+    }
+}
+
+void end_loading_transition(App& app) {
+    if (!app.loading_transition || !app.controller.loaded) return;
+    app.controller.screen_black = false;
+    app.loading_transition = false;
+    app.loading_path.reset();
+}
+
+void drop_textures_of_other_path(App& app) {
+    const auto& path = app.controller.current_path;
+    if (!path || *path == app.seen_pdf_path) return;
+    app.page_textures.clear();
+    app.seen_pdf_path = *path;
+}
+
+void handle_thumbnail_results(App& app, platform::FramePort& port) {
+    for (;;) {
+        auto got = app.thumbnail_results.try_recv();
+        if (!got) break;
+        ThumbnailResult& r = *got;
+        const std::string& p = r.path;
+        const bool listed = in_playlist(app, p);
+        const bool wanted_preview = (app.loading_path && *app.loading_path == p) || listed;
+        if (r.image && *r.image) {
+            const PageImage& image = **r.image;
+            if (r.is_thumbnail) {
+                app.thumbs_requested.erase(p);
+                if (!listed) continue;
+                app.thumb_textures[p] = port.make_texture(thumbnail_texture_name(p), static_cast<std::uint32_t>(image.width),
+                                                          static_cast<std::uint32_t>(image.height), image.pixels);
+            } else if (wanted_preview) {
+                app.held_preview_path = p;
+                app.preview_job_path = p;
+                app.preview_pixels = Picture{static_cast<std::uint32_t>(image.width),
+                                             static_cast<std::uint32_t>(image.height), image.pixels};
+                app.preview_texture = port.make_texture("next_pdf_preview", app.preview_pixels->width,
+                                                        app.preview_pixels->height, app.preview_pixels->pixels);
+                if (app.loading_transition && app.preferences.show_next_preview_while_loading && app.loading_path &&
+                    *app.loading_path == p) {
+                    app.controller.screen_black = false;
+                }
+            }
+            continue;
+        }
+        const std::string error = r.image ? std::string("empty picture") : r.image.error();
+        if (r.is_thumbnail) {
+            app.thumbs_requested.erase(p);
+            if (!listed) continue;
+            app.thumbs_failed.insert(p);
+            std::cerr << fmt::format("Playlist thumb error for {}: {}\n", p, error);
+        } else if (wanted_preview) {
+            std::cerr << fmt::format("Preload error for {}: {}\n", p, error);
+            if (app.preview_job_path == p) app.preview_job_path.clear();
+            if (app.held_preview_path == p) {
+                app.held_preview_path.clear();
+                app.preview_pixels.reset();
+                app.preview_texture.reset();
+            }
+            // Not asked again for this path: a preview that keeps failing would otherwise
+            // start a helper process on every frame.
+            app.previews_failed.insert(p);
+        }
+    }
+}
+
+void send_thumbnail_jobs(App& app) {
+    Controller& c = app.controller;
+    if (c.load_started && !c.loaded) return;
+    const std::vector<std::string> entries = c.playlist;
+    for (const auto& p : entries) {
+        if (p.empty() || app.thumb_textures.contains(p) || app.thumbs_requested.contains(p) ||
+            app.thumbs_failed.contains(p) || !file_metadata_readable(p)) {
+            continue;
+        }
+        if (app.thumbnail_jobs.send(ThumbnailJob{p, 360, true})) app.thumbs_requested.insert(p);
+    }
+    if (!c.current_index || *c.current_index + 1 >= c.playlist.size()) return;
+    const std::string& next = c.playlist[*c.current_index + 1];
+    if (next.empty() || next == app.held_preview_path || next == app.preview_job_path ||
+        app.previews_failed.contains(next) || !file_metadata_readable(next)) {
+        return;
+    }
+    (void)app.thumbnail_jobs.send(ThumbnailJob{next, c.render_width, false});
+    app.preview_job_path = next;
+}
+
+void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (app.render_profile.refresh_if_due(now)) port.request_repaint();
+}
+
+bool input_step(App& app, const platform::WindowInput& input, Clock::time_point now) {
+    if (pressed(input, Key::Escape)) app.presenting = false;
+    std::vector<std::uint8_t> commands;
+    if (app.audience_queue) {
+        if (auto guard = app.audience_queue->mutex.lock()) commands.swap(app.audience_queue->commands);
+    }
+    for (std::uint8_t code : commands) {
+        if (app.video_player && code != 4) continue;  // dropped, not deferred, while a video plays
+        apply_audience_command(app, code, now);
+    }
+    const Preferences& prefs = app.preferences;
+    if (!app.video_player) {
+        if (pressed(input, prefs.next_key) || pressed(input, Key::Space) || pressed(input, Key::PageDown)) next_step(app);
+        if (pressed(input, prefs.prev_key) || pressed(input, Key::PageUp)) previous_step(app);
+        if (pressed(input, prefs.black_key)) toggle_cut(app.controller, &Controller::screen_black);
+        if (pressed(input, prefs.white_key)) toggle_cut(app.controller, &Controller::screen_white);
+        if (pressed(input, prefs.logo_key)) toggle_cut(app.controller, &Controller::screen_logo);
+        if (pressed(input, Key::F5)) app.presenting = !app.presenting;
+    }
+    if (pressed(input, Key::V) && app.video_player) {
+        auto player = std::move(*app.video_player);
+        app.video_player.reset();
+        player.kill();
+        app.video_error.reset();
+        return false;
+    }
+    return true;
+}
+
+void handle_dropped_files(App& app, const std::vector<std::string>& dropped) {
+    std::vector<std::string> paths;
+    for (const auto& p : dropped) {
+        if (!p.empty()) paths.push_back(p);
+    }
+    if (paths.empty()) return;
+    const AddResult added = add_to_playlist(app, std::move(paths), false);
+    const Controller& c = app.controller;
+    if (c.current_path) return;
+    if (added.last_index) {
+        load_playlist_entry(app, *added.last_index);
+    } else if (c.current_index) {
+        load_playlist_entry(app, *c.current_index);
+    }
+}
+
+void load_logo(App& app, platform::FramePort& port) {
+    const std::string path(trim_unicode_whitespace(app.preferences.logo_path));
+    if (path.empty()) {
+        app.logo_texture.reset();
+        app.logo_pixels.reset();
+        app.loaded_logo_path.clear();
+        app.failed_logo_path.clear();
+        return;
+    }
+    if (path == app.loaded_logo_path && app.logo_texture && app.logo_pixels) return;
+    // A path that failed is tried again only once it changes.
+    if (path == app.failed_logo_path) return;
+    auto image = platform::read_image_file(path);
+    ++app.logo_generation;
+    if (!image) {
+        app.logo_texture.reset();
+        app.logo_pixels.reset();
+        app.loaded_logo_path.clear();
+        app.failed_logo_path = path;
+        return;
+    }
+    app.failed_logo_path.clear();
+    app.logo_pixels = premultiplied_picture(std::move(*image));
+    app.logo_texture = port.make_texture("logo_screen", app.logo_pixels->width, app.logo_pixels->height,
+                                         app.logo_pixels->pixels);
+    app.loaded_logo_path = path;
+}
+
+bool presenting_started_recently(const std::optional<Clock::time_point>& since, Clock::time_point now) {
+    if (!since) return false;
+    const auto elapsed = now - *since;
+    return elapsed >= Clock::duration::zero() && elapsed < std::chrono::milliseconds(400);
+}
+
+AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_point now) {
+    const Controller& c = app.controller;
+    AudienceView view;
+    view.page_texture = texture_for_page(app, port, c.current_page);
+    view.laser = c.laser;
+    view.black = c.screen_black;
+    view.white = c.screen_white;
+    view.logo = c.screen_logo;
+    view.logo_texture = app.logo_texture;
+    view.logo_key = app.preferences.logo_key;
+    if (auto found = c.strokes.find(c.current_page); found != c.strokes.end()) view.strokes = found->second;
+    view.current_stroke = c.current_stroke;
+    view.strict_fullscreen = app.preferences.strict_fullscreen;
+    view.queue = app.audience_queue;
+    view.just_started = presenting_started_recently(app.presenting_since, now);
+    return view;
+}
+
+platform::SecondaryWindow audience_window_spec(const App& app) {
+    platform::SecondaryWindow window;
+    window.key = "audience_view";
+    window.title = std::string(translate(app.preferences.language, "audience_view"));
+    if (app.preferences.target_screen < app.monitors.size()) {
+        const MonitorInfo& m = app.monitors[app.preferences.target_screen];
+        window.left = m.left;
+        window.top = m.top;
+        window.width = m.width;
+        window.height = m.height;
+    }
+    window.fullscreen = app.preferences.strict_fullscreen;
+    window.decorated = !app.preferences.strict_fullscreen;
+    return window;
+}
+
+void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (!app.presenting) {
+        app.presenting_since.reset();
+        return;
+    }
+    if (!app.presenting_since) app.presenting_since = now;
+    platform::SecondaryWindow window = audience_window_spec(app);
+    auto view = std::make_shared<AudienceView>(audience_view(app, port, now));
+    // The audience picture itself comes with the audience window; until then the window
+    // stands black and passes its close request on.
+    window.draw = [view](const platform::WindowInput& input) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 1));
+        ImGui::Begin("##audience", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::End();
+        ImGui::PopStyleColor();
+        if (input.close_requested && view->queue) {
+            if (auto guard = view->queue->mutex.lock()) view->queue->commands.push_back(4);
+        }
+    };
+    port.show_secondary(std::move(window));
+}
+
+}  // namespace pralune::ui

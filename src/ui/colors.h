@@ -1,0 +1,26 @@
+#pragma once
+// Interface colours are written as the stored premultiplied bytes R, G, B, A; the GUI's
+// renderer blends straight alpha, so they are converted where they are handed to it.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pralune::ui {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+constexpr Rgba rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { return Rgba{r, g, b, a}; }
+
+// The straight-alpha colour the GUI draws with.
+inline ImVec4 to_vec4(Rgba c) {
+    if (c.a == 0) return ImVec4(0, 0, 0, 0);
+    const float a = c.a / 255.0f;
+    auto channel = [&](std::uint8_t v) { return std::min(1.0f, v / 255.0f / a); };
+    return ImVec4(channel(c.r), channel(c.g), channel(c.b), a);
+}
+inline ImU32 to_u32(Rgba c) { return ImGui::ColorConvertFloat4ToU32(to_vec4(c)); }
+
+}  // namespace pralune::ui

@@ -1,0 +1,226 @@
+#include "ui/layout.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pralune::ui {
+
+namespace {
+
+constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+
+constexpr float HANDLE = 6.0f;  // grab width of a resizable edge
+
+// Runs `content` in a borderless GUI window covering `rect`, with the panel's margins and
+// fill. Gives the content's height (margins included).
+float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelStyle& style,
+                   const std::function<void()>& content, std::optional<Side> separator = std::nullopt) {
+    const ImGuiStyle& base = ImGui::GetStyle();
+    const Margins inner = style.inner.value_or(Margins{base.WindowPadding.x, base.WindowPadding.x,
+                                                       base.WindowPadding.y, base.WindowPadding.y});
+    ImGui::SetNextWindowPos(min);
+    ImGui::SetNextWindowSize(ImVec2(std::max(1.0f, max.x - min.x), std::max(1.0f, max.y - min.y)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(inner.left, inner.top));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    int colours = 0;
+    if (style.fill) {
+        push_colour(ImGuiCol_WindowBg, *style.fill);
+        ++colours;
+    }
+    ImGui::Begin(id.c_str(), nullptr, PANEL_FLAGS);
+    ImGui::PopStyleColor(colours);
+    ImGui::PopStyleVar(3);
+    const float start_y = ImGui::GetCursorScreenPos().y;
+    ImGui::BeginGroup();
+    content();
+    ImGui::EndGroup();
+    const float used = ImGui::GetItemRectMax().y - start_y;
+    if (separator) {
+        // Along the inner edge, drawn past the window's clipping of its margins.
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->PushClipRect(min, max, false);
+        const ImU32 colour = style.stroke ? to_u32(*style.stroke) : ImGui::GetColorU32(ImGuiCol_Separator);
+        ImVec2 a = min, b = max;
+        switch (*separator) {
+            case Side::Top: a = ImVec2(min.x, max.y - 0.5f); b = ImVec2(max.x, max.y - 0.5f); break;
+            case Side::Bottom: a = ImVec2(min.x, min.y + 0.5f); b = ImVec2(max.x, min.y + 0.5f); break;
+            case Side::Left: a = ImVec2(max.x - 0.5f, min.y); b = ImVec2(max.x - 0.5f, max.y); break;
+            case Side::Right: a = ImVec2(min.x + 0.5f, min.y); b = ImVec2(min.x + 0.5f, max.y); break;
+        }
+        dl->AddLine(a, b, colour, 1.0f);
+        dl->PopClipRect();
+    }
+    ImGui::End();
+    return inner.top + std::max(0.0f, used) + inner.bottom;
+}
+
+}  // namespace
+
+void push_colour(ImGuiCol slot, Rgba colour) { ImGui::PushStyleColor(slot, to_vec4(colour)); }
+
+PanelLayout::PanelLayout(PanelMemory& memory, ImVec2 origin, ImVec2 size)
+    : memory_(memory), min_(origin), max_(origin.x + size.x, origin.y + size.y) {}
+
+void PanelLayout::side(const SidePanel& panel, const std::function<void()>& content) {
+    const bool vertical = panel.side == Side::Left || panel.side == Side::Right;
+    float& remembered = memory_.sizes.try_emplace(panel.id, vertical ? panel.default_size : panel.min_size).first->second;
+    float size = panel.exact ? panel.default_size : std::clamp(remembered, panel.min_size, panel.max_size);
+    const float room = vertical ? max_.x - min_.x : max_.y - min_.y;
+    size = std::max(0.0f, std::min(size, room));
+    ImVec2 a = min_, b = max_;
+    switch (panel.side) {
+        case Side::Top: b.y = a.y + size; break;
+        case Side::Bottom: a.y = b.y - size; break;
+        case Side::Left: b.x = a.x + size; break;
+        case Side::Right: a.x = b.x - size; break;
+    }
+    const float content_height = panel_window(panel.id, a, b, panel.style, content, panel.side);
+    if (!vertical) remembered = std::max(panel.min_size, content_height);
+
+    if (vertical && panel.resizable && !panel.exact) {
+        const float edge = panel.side == Side::Left ? b.x : a.x;
+        ImGui::SetNextWindowPos(ImVec2(edge - HANDLE / 2, a.y));
+        ImGui::SetNextWindowSize(ImVec2(HANDLE, b.y - a.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::Begin((panel.id + "##edge").c_str(), nullptr, PANEL_FLAGS | ImGuiWindowFlags_NoBackground);
+        ImGui::InvisibleButton("edge", ImVec2(HANDLE, std::max(1.0f, b.y - a.y)));
+        if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+        if (ImGui::IsItemActive()) {
+            const float dx = ImGui::GetIO().MouseDelta.x;
+            remembered = std::clamp(size + (panel.side == Side::Left ? dx : -dx), panel.min_size, panel.max_size);
+        }
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+    }
+    switch (panel.side) {
+        case Side::Top: min_.y = b.y; break;
+        case Side::Bottom: max_.y = a.y; break;
+        case Side::Left: min_.x = b.x; break;
+        case Side::Right: max_.x = a.x; break;
+    }
+}
+
+void PanelLayout::central(const PanelStyle& style, const std::function<void()>& content) {
+    panel_window("##central_panel", min_, max_, style, content);
+}
+
+FramedBox::FramedBox(const BoxStyle& style) : style_(style) {
+    draw_list_ = ImGui::GetWindowDrawList();
+    splitter_.Split(draw_list_, 2);
+    splitter_.SetCurrentChannel(draw_list_, 1);
+    ImGui::BeginGroup();
+    start_ = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(start_.x + style_.inner.left, start_.y + style_.inner.top));
+    ImGui::BeginGroup();
+    if (style_.min_width > 0) ImGui::Dummy(ImVec2(style_.min_width, 0));
+}
+
+void FramedBox::end() {
+    if (!open_) return;
+    open_ = false;
+    ImGui::EndGroup();
+    const ImVec2 inner_max = ImGui::GetItemRectMax();
+    const ImVec2 outer_max(inner_max.x + style_.inner.right, inner_max.y + style_.inner.bottom);
+    ImGui::SetCursorScreenPos(start_);
+    ImGui::Dummy(ImVec2(outer_max.x - start_.x, outer_max.y - start_.y));
+    ImGui::EndGroup();
+    splitter_.SetCurrentChannel(draw_list_, 0);
+    if (style_.fill) draw_list_->AddRectFilled(start_, outer_max, to_u32(*style_.fill), style_.radius);
+    if (style_.stroke) {
+        draw_list_->AddRect(ImVec2(start_.x + 0.5f, start_.y + 0.5f), ImVec2(outer_max.x - 0.5f, outer_max.y - 0.5f),
+                            to_u32(*style_.stroke), style_.radius, 0, 1.0f);
+    }
+    splitter_.Merge(draw_list_);
+}
+
+FramedBox::~FramedBox() { end(); }
+
+float box_width(const BoxStyle& style, float content_width) {
+    return style.inner.left + std::max(content_width, style.min_width) + style.inner.right;
+}
+
+WrapRow::WrapRow(float right_edge) : right_edge_(right_edge) {}
+
+void WrapRow::next(float item_width) {
+    if (first_) {
+        first_ = false;
+        return;
+    }
+    ImGui::SameLine();
+    if (ImGui::GetCursorScreenPos().x + item_width > right_edge_) ImGui::NewLine();
+}
+
+RightToLeftRow::RightToLeftRow(ImVec2 top_left, float right_edge, float height)
+    : top_left_(top_left), right_(right_edge), height_(height) {}
+
+void RightToLeftRow::place(ImVec2 item_size) {
+    right_ -= item_size.x;
+    ImGui::SetCursorScreenPos(ImVec2(right_, top_left_.y + std::max(0.0f, (height_ - item_size.y) / 2)));
+    right_ -= ImGui::GetStyle().ItemSpacing.x;
+}
+
+void label(std::string_view text, TextStyle style, Rgba colour, bool strong) {
+    push_colour(ImGuiCol_Text, colour);
+    label(text, style, strong);
+    ImGui::PopStyleColor();
+}
+
+void label(std::string_view text, TextStyle style, bool strong) {
+    ImFont* font = font_for(style, strong);
+    if (font) ImGui::PushFont(font);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (font) ImGui::PopFont();
+}
+
+void wrapped_label(std::string_view text, TextStyle style, Rgba colour, bool strong) {
+    ImFont* font = font_for(style, strong);
+    if (font) ImGui::PushFont(font);
+    push_colour(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    if (font) ImGui::PopFont();
+}
+
+ImVec2 text_size(std::string_view text, TextStyle style, bool strong) {
+    ImFont* font = font_for(style, strong);
+    if (font) ImGui::PushFont(font);
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    if (font) ImGui::PopFont();
+    return size;
+}
+
+void space(float points) { ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
+
+void tooltip_for_last_item(std::string_view text) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+void spinner(float radius) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float size = radius * 2;
+    ImGui::Dummy(ImVec2(size, size));
+    const ImVec2 centre(pos.x + radius, pos.y + radius);
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathClear();
+    constexpr int SEGMENTS = 24;
+    for (int i = 0; i <= SEGMENTS; ++i) {
+        const float a = start + (static_cast<float>(i) / SEGMENTS) * 4.5f;
+        dl->PathLineTo(ImVec2(centre.x + std::cos(a) * (radius - 2), centre.y + std::sin(a) * (radius - 2)));
+    }
+    dl->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, 2.5f);
+}
+
+}  // namespace pralune::ui

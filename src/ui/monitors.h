@@ -1,0 +1,48 @@
+#pragma once
+// The display monitors: the audience window's place and size, the render width, and the
+// screen number handed to a video player. Monitors are referred to by their list position.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display_list.h"
+
+namespace pralune::ui {
+
+struct MonitorInfo {
+    std::string name;
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool is_primary = false;
+};
+
+// The displays as monitors, in the reported order; displays without a positive width and
+// height are left out.
+std::vector<MonitorInfo> monitors_from_displays(const std::vector<platform::DisplayInfo>& displays);
+
+// A fresh monitor list from the window system (possibly empty). Never fails.
+std::vector<MonitorInfo> enumerate_monitors();
+
+// Width of the first primary monitor, else 1920.
+std::uint64_t primary_render_width(const std::vector<MonitorInfo>& monitors);
+
+// "{n}: {name} ({w}x{h})" for the chosen index, "Nenhum monitor" past the list.
+std::string monitor_combo_text(std::uint64_t target_screen, const std::vector<MonitorInfo>& monitors);
+// "{n}: {name} ({w}x{h})" and " [P]" for the primary monitor.
+std::string monitor_entry_text(std::size_t index, const MonitorInfo& monitor);
+
+// More than 10 whole seconds since the last enumeration.
+bool monitor_list_due(std::chrono::steady_clock::duration since_last);
+
+// The preferences row "Monitor da apresentacao:" with "Atualizar" and the combo box
+// "target_screen_combo"; re-enumerates on the button or when the list is due.
+void target_monitor_row(std::uint64_t& target_screen, std::vector<MonitorInfo>& monitors,
+                        std::chrono::steady_clock::time_point& enumerated_at,
+                        std::chrono::steady_clock::time_point now);
+// The entries of the open combo box; true when the index changed.
+bool monitor_choice_menu(std::uint64_t& target_screen, const std::vector<MonitorInfo>& monitors);
+
+}  // namespace pralune::ui

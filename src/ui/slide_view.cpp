@@ -1,0 +1,240 @@
+#include "ui/slide_view.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "ui/app.h"
+#include "ui/playlist_ops.h"
+#include "ui/translate.h"
+#include "ui/widgets.h"
+
+namespace pralune::ui {
+
+namespace {
+
+constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
+constexpr Rgba MUTED = rgba(160, 176, 174, 255);
+constexpr Rgba PEN_RED = rgba(255, 0, 0, 255);
+constexpr Rgba LASER_RED = rgba(202, 0, 0, 150);
+constexpr Rgba FRAME_STROKE = rgba(45, 58, 63, 255);
+
+void paint_polyline(ImDrawList* dl, const std::vector<SlidePoint>& points, SlideRect rect) {
+    std::vector<ImVec2> screen;
+    screen.reserve(points.size());
+    for (const auto& p : points) {
+        const ScreenPoint s = to_screen(p, rect);
+        // Repeated points (a pointer held still) would put notches in the line.
+        if (!screen.empty() && screen.back().x == s.x && screen.back().y == s.y) continue;
+        screen.emplace_back(s.x, s.y);
+    }
+    if (screen.size() < 2) return;
+    dl->AddPolyline(screen.data(), static_cast<int>(screen.size()), to_u32(PEN_RED), 0, 3.0f);
+}
+
+void rendering_placeholder(FrameContext& frame) {
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float text_w = text_size("Rendering...", TextStyle::Normal).x;
+    const float block_h = 20 + ImGui::GetStyle().ItemSpacing.y + ImGui::GetTextLineHeight();
+    const float top = start.y + std::max(0.0f, (avail.y - block_h) / 2);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (avail.x - 20) / 2), top));
+    spinner(10);
+    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (avail.x - text_w) / 2), ImGui::GetCursorScreenPos().y));
+    label("Rendering...", TextStyle::Normal);
+    frame.port.request_repaint_after(std::chrono::milliseconds(33));
+}
+
+void slide_state_overlay(App& app) {
+    const Controller& c = app.controller;
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x - 12;
+    WrapRow row(right);
+    const std::string_view heading = translate(app.preferences.language, "current_slide");
+    row.next(text_size(heading, TextStyle::Heading).x);
+    label(heading, TextStyle::Heading, LIGHT);
+    const std::string slide = fmt::format("SLIDE {} / {}", c.current_page + 1, c.page_count);
+    row.next(badge_width(slide));
+    badge_with_tooltip(slide, rgba(31, 119, 130, 255));
+    const struct {
+        bool on;
+        std::string_view text;
+        Rgba fill;
+    } states[] = {{c.screen_black, "BLACK SCREEN", rgba(196, 65, 73, 255)},
+                  {c.screen_white, "WHITE SCREEN", rgba(226, 185, 86, 255)},
+                  {c.screen_logo, "LOGO SCREEN", rgba(226, 185, 86, 255)}};
+    for (const auto& s : states) {
+        if (!s.on) continue;
+        row.next(badge_width(s.text));
+        badge_with_tooltip_str(s.text, s.fill);
+    }
+}
+
+// Puts the cursor so that an item of `size` is centred in the area from `start` of `avail`.
+void centre_in(ImVec2 start, ImVec2 avail, ImVec2 size) {
+    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (avail.x - size.x) / 2),
+                                     start.y + std::max(0.0f, (avail.y - size.y) / 2)));
+}
+
+void centred_label(std::string_view text, TextStyle style, Rgba colour, float column_left, float column_width,
+                   bool strong = false) {
+    const float w = text_size(text, style, strong).x;
+    ImGui::SetCursorScreenPos(ImVec2(column_left + std::max(0.0f, (column_width - w) / 2), ImGui::GetCursorScreenPos().y));
+    label(text, style, colour, strong);
+}
+
+}  // namespace
+
+ImVec2 fit_size(float width, float height, ImVec2 available) {
+    if (width <= 0 || height <= 0 || available.x <= 0 || available.y <= 0) return ImVec2(0, 0);
+    const float scale = std::min(available.x / width, available.y / height);
+    return ImVec2(width * scale, height * scale);
+}
+
+float welcome_card_width(float available, bool preferences_open) {
+    return preferences_open ? std::max(std::min(available, 360.0f), 220.0f) : std::min(available, 520.0f);
+}
+
+std::string loading_time_text(std::chrono::steady_clock::duration elapsed) {
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
+    const float seconds = static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f;
+    return fmt::format("Tempo {:.1f}s", seconds);
+}
+
+std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page) {
+    if (auto found = app.page_textures.find(page); found != app.page_textures.end()) return found->second;
+    SharedPageImage image = app.controller.page_cache.get(page);
+    if (!image) return std::nullopt;
+    std::vector<std::uint8_t> pixels(image->pixels.begin(), image->pixels.end());
+    auto texture = port.make_texture(fmt::format("page_{}", page), static_cast<std::uint32_t>(image->width),
+                                     static_cast<std::uint32_t>(image->height), std::move(pixels));
+    app.page_textures[page] = texture;
+    return texture;
+}
+
+void central_panel(App& app, FrameContext& frame) {
+    if (app.controller.loaded) {
+        current_slide_view(app, frame);
+    } else {
+        welcome_card(app, frame);
+    }
+}
+
+void current_slide_view(App& app, FrameContext& frame) {
+    const float avail_w = ImGui::GetContentRegionAvail().x;
+    {
+        FramedBox heading(BoxStyle{Margins{12, 12, 8, 8}, 7.0f, rgba(18, 25, 30, 255), FRAME_STROKE,
+                                   std::max(0.0f, avail_w - 24)});
+        slide_state_overlay(app);
+        heading.end();
+    }
+    space(10);
+    const std::uint64_t page = app.controller.current_page;
+    auto texture = texture_for_page(app, frame.port, page);
+    if (!texture) {
+        rendering_placeholder(frame);
+        return;
+    }
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 inner(std::max(0.0f, avail.x - 20), std::max(0.0f, avail.y - 20));
+    FramedBox box(BoxStyle{margins(10, 10), 8.0f, rgba(7, 10, 12, 255), FRAME_STROKE, inner.x});
+    slide_canvas(app, *texture, inner, page);
+    box.end();
+}
+
+void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 available, std::uint64_t page) {
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const ImVec2 size = fit_size(static_cast<float>(texture->width()), static_cast<float>(texture->height()), available);
+    centre_in(start, available, size);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const SlideRect rect{pos.x, pos.y, size.x, size.y};
+    CanvasPointer pointer;
+    if (size.x > 0 && size.y > 0) {
+        ImGui::Image(texture->gui_id(), size);
+        ImGui::SetCursorScreenPos(pos);
+        const bool pen = app.preferences.pen_enabled;
+        // With the pen off the slide only senses hovering.
+        if (pen) {
+            ImGui::InvisibleButton("slide_canvas", size);
+            pointer.dragging = ImGui::IsItemActive();
+            pointer.drag_released = ImGui::IsItemDeactivated();
+        } else {
+            ImGui::Dummy(size);
+        }
+        const ImVec2 mouse = ImGui::GetIO().MousePos;
+        const bool mouse_known = ImGui::IsMousePosValid(&mouse);
+        if (pointer.dragging && mouse_known) pointer.drag_position = ScreenPoint{mouse.x, mouse.y};
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && mouse_known) {
+            pointer.hover_position = ScreenPoint{mouse.x, mouse.y};
+        }
+    }
+    apply_canvas_input(app.controller, app.pen_drag, page, rect, pointer, app.preferences.pen_enabled,
+                       app.preferences.laser_enabled);
+
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), true);
+    if (app.controller.laser && pointer.hover_position) {
+        dl->AddCircleFilled(ImVec2(pointer.hover_position->x, pointer.hover_position->y), 5.0f, to_u32(LASER_RED));
+    }
+    if (auto found = app.controller.strokes.find(page); found != app.controller.strokes.end()) {
+        for (const auto& stroke : found->second) {
+            if (stroke.points.size() >= 2) paint_polyline(dl, stroke.points, rect);
+        }
+    }
+    if (!app.controller.current_stroke.empty()) paint_polyline(dl, app.controller.current_stroke, rect);
+    dl->PopClipRect();
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(available);
+}
+
+void welcome_card(App& app, FrameContext& frame) {
+    const Controller& c = app.controller;
+    const ImVec2 area_start = ImGui::GetCursorScreenPos();
+    const ImVec2 area = ImGui::GetContentRegionAvail();
+    const Margins inner{28, 28, 24, 24};
+    const float column = welcome_card_width(std::max(0.0f, area.x - inner.left - inner.right), app.preferences.preferences_open);
+    // Centred both ways; the card's height is known from the frame before.
+    float& remembered_height = app.panel_memory.sizes["welcome_card_height"];
+    const ImVec2 card_size(column + inner.left + inner.right, remembered_height);
+    centre_in(area_start, area, card_size);
+    FramedBox card(BoxStyle{inner, 8.0f, rgba(18, 25, 30, 255), rgba(31, 196, 181, 90), column});
+    const float left = ImGui::GetCursorScreenPos().x;
+    ImGui::PushTextWrapPos(left + column);
+    if (c.status) {
+        centred_label("Erro ao carregar PDF", TextStyle::Heading, LIGHT, left, column);
+        if (c.current_path && !c.current_path->empty()) {
+            wrapped_label(fmt::format("Arquivo: {}", *c.current_path), TextStyle::Small, MUTED);
+        }
+        space(10);
+        wrapped_label(*c.status, TextStyle::Normal, rgba(196, 65, 73, 255));
+        space(10);
+        wrapped_label("Verifique o VC++ Redistributable, PDFium e permissoes da pasta TEMP.", TextStyle::Small, MUTED);
+    } else if (c.current_path) {
+        if (!c.current_path->empty()) {
+            centred_label("Carregando PDF", TextStyle::Heading, LIGHT, left, column);
+            centred_label(display_file_name(*c.current_path), TextStyle::Normal, rgba(31, 196, 181, 255), left, column);
+            space(14);
+            ImGui::SetCursorScreenPos(ImVec2(left + std::max(0.0f, (column - 20) / 2), ImGui::GetCursorScreenPos().y));
+            spinner(10);
+            frame.port.request_repaint_after(std::chrono::milliseconds(33));
+            if (c.load_started) {
+                space(10);
+                centred_label(loading_time_text(frame.now - *c.load_started), TextStyle::Small, MUTED, left, column);
+            }
+        }
+    } else {
+        centred_label("Pronto para apresentar", TextStyle::Heading, LIGHT, left, column);
+        space(8);
+        centred_label("Carregue um PDF para iniciar a sessao.", TextStyle::Normal, MUTED, left, column);
+        space(16);
+        const float button_w = text_size("Abrir PDF", TextStyle::Normal, true).x + 32;
+        ImGui::SetCursorScreenPos(ImVec2(left + std::max(0.0f, (column - button_w) / 2), ImGui::GetCursorScreenPos().y));
+        if (framed_button("Abrir PDF", rgba(31, 119, 130, 255), ImVec2(button_w, 30)).clicked) pick_pdf_and_load(app);
+    }
+    ImGui::PopTextWrapPos();
+    card.end();
+    remembered_height = ImGui::GetItemRectSize().y;
+}
+
+}  // namespace pralune::ui

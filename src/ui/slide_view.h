@@ -1,0 +1,36 @@
+#pragma once
+// The central area: the current slide with its heading, pen and laser, or the welcome card.
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <imgui.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/window_shell.h"
+#include "ui/frame_context.h"
+#include "ui/pen_input.h"
+
+namespace pralune::ui {
+
+struct App;
+
+// The texture of a cached page, uploaded once ("page_{n}") and reused while it stays cached.
+std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page);
+
+void central_panel(App& app, FrameContext& frame);
+void current_slide_view(App& app, FrameContext& frame);
+void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 available, std::uint64_t page);
+void welcome_card(App& app, FrameContext& frame);
+
+// The largest size of the picture's proportions that fits in `available`.
+ImVec2 fit_size(float width, float height, ImVec2 available);
+// Width of the welcome card's column for the available width.
+float welcome_card_width(float available, bool preferences_open);
+// "Tempo {:.1}s" for the time since the load started.
+std::string loading_time_text(std::chrono::steady_clock::duration elapsed);
+
+}  // namespace pralune::ui

@@ -1,0 +1,513 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/image_file.h"
+#include "ui/path_hash.h"
+#include "ui_rig.h"
+
+namespace pralune::test {
+namespace {
+
+using platform::ViewportCommand;
+
+bool has_command(const FakePort& port, ViewportCommand c) {
+    return std::find(port.commands.begin(), port.commands.end(), c) != port.commands.end();
+}
+
+platform::Screenshot grey_shot() {
+    platform::Screenshot shot;
+    shot.width = 4;
+    shot.height = 2;
+    shot.rgba.assign(4 * 2 * 4, 128);
+    return shot;
+}
+
+// A QA run with a loaded deck whose current page is cached.
+struct QaRig : AppRig {
+    explicit QaRig(const std::string& out) {
+        create({"pralune", "--pdf", pdf("deck.pdf"), "--qa-capture", out});
+        deliver_open(3);
+        frame(10ms);
+        deliver_page(0);
+        frame(20ms);
+        port.clear();
+    }
+};
+
+TEST(QaCapture, ScreenshotIsAskedOnceStrictlyAfterFourSeconds) {
+    ScratchDir out;
+    QaRig rig((out.path() / "shot.png").string());
+    rig.frame(4s);
+    EXPECT_FALSE(has_command(rig.port, ViewportCommand::Screenshot));
+    EXPECT_TRUE(rig.port.asked_busy_repaint());
+    rig.frame(4s + 1ns);
+    EXPECT_EQ(std::count(rig.port.commands.begin(), rig.port.commands.end(), ViewportCommand::Screenshot), 1);
+    rig.frame(5s);
+    EXPECT_EQ(std::count(rig.port.commands.begin(), rig.port.commands.end(), ViewportCommand::Screenshot), 1);
+}
+
+TEST(QaCapture, ScreenshotIsWrittenThenTheWindowCloses) {
+    ScratchDir out;
+    const auto path = out.path() / "shot.png";
+    QaRig rig(path.string());
+    platform::WindowInput input;
+    input.screenshot = grey_shot();
+    rig.frame(5s, input);
+    EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    EXPECT_TRUE(rig.app->services.qa_outcome->written);
+    auto back = platform::read_image_file(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 4u);
+    EXPECT_EQ(back->height, 2u);
+}
+
+TEST(QaCapture, FailedWriteIsReportedAsAFailure) {
+    for (const char* name : {"missing/dir/shot.png", "shot.unknown"}) {
+        ScratchDir out;
+        QaRig rig((out.path() / name).string());
+        platform::WindowInput input;
+        input.screenshot = grey_shot();
+        rig.frame(5s, input);
+        EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close)) << name;
+        EXPECT_FALSE(rig.app->services.qa_outcome->written) << name;
+        ASSERT_TRUE(rig.app->services.qa_outcome->failure) << name;
+        EXPECT_TRUE(rig.app->services.qa_outcome->failure->starts_with("Screenshot: ")) << name;
+    }
+}
+
+TEST(QaCapture, CaptureThatCannotHappenEndsAfterTheDeadline) {
+    ScratchDir out;
+    AppRig rig;
+    auto services = rig.services({"pralune", "--pdf", rig.pdf("broken.pdf"), "--qa-capture", (out.path() / "s.png").string()});
+    services.qa_deadline = 10s;
+    rig.app = ui::create_app(std::move(services), rig.start);
+    (void)rig.results->send(render_result::Failed{"Failed to open", rig.app->controller.generation});
+    rig.frame(10s);
+    EXPECT_FALSE(has_command(rig.port, ViewportCommand::Close));
+    rig.frame(10s + 1ms);
+    EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    ASSERT_TRUE(rig.app->services.qa_outcome->failure);
+    EXPECT_NE(rig.app->services.qa_outcome->failure->find("Failed to open"), std::string::npos);
+}
+
+TEST(CloseRequest, DeletesTheSessionFile) {
+    AppRig rig;
+    rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
+    platform::WindowInput input;
+    input.close_requested = true;
+    rig.frame(1s, input);
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
+}
+
+TEST(UpdateCheck, FinishedCheckSetsTheStatusText) {
+    update::Release release;
+    release.version = "v3.3.0 (build 1300)";
+    const struct {
+        update::UpdateStatus status;
+        const char* text;
+        bool newer;
+    } cases[] = {
+        {update::UpdateStatus::up_to_date(), "Você está usando a versão atual.", false},
+        {update::UpdateStatus::failed("Sem conexão"), "Sem conexão", false},
+        {update::UpdateStatus::newer(release), "Nova versão: v3.3.0 (build 1300)", true},
+    };
+    for (const auto& c : cases) {
+        AppRig rig;
+        ui::App& app = rig.create();
+        rig.frame(10ms);
+        EXPECT_TRUE(rig.port.asked_busy_repaint());
+        EXPECT_EQ(app.status_text, "Verificando atualizações…");
+        (void)rig.update_senders.back().send(c.status);
+        rig.frame(20ms);
+        EXPECT_FALSE(app.update_receiver);
+        EXPECT_EQ(app.status_text, c.text);
+        EXPECT_EQ(app.newer_release.has_value(), c.newer);
+        rig.port.clear();
+        rig.frame(30ms);
+        EXPECT_FALSE(rig.port.asked_busy_repaint());
+    }
+}
+
+TEST(UpdateCheck, ChannelClosedWithoutStatusCountsAsFailed) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    rig.update_senders.clear();  // the check's thread ended without a word
+    rig.frame(10ms);
+    EXPECT_FALSE(app.update_receiver);
+    EXPECT_EQ(app.status_text, update::TEXT_CANNOT_CHECK);
+    rig.port.clear();
+    rig.frame(20ms);
+    EXPECT_FALSE(rig.port.asked_busy_repaint());
+    rig.frame(21'600s + 1ns);
+    EXPECT_EQ(rig.update_checks, 2);
+}
+
+TEST(UpdateCheck, RecheckStartsStrictlyAfterSixHours) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    (void)rig.update_senders.back().send(update::UpdateStatus::up_to_date());
+    rig.frame(1s);
+    rig.frame(21'600s);
+    EXPECT_EQ(rig.update_checks, 1);
+    rig.frame(21'600s + 1ns);
+    EXPECT_EQ(rig.update_checks, 2);
+    EXPECT_EQ(app.last_update_check, rig.start + 21'600s + 1ns);
+    EXPECT_EQ(app.status_text, "Você está usando a versão atual.");  // silent until its result
+    rig.frame(50'000s);
+    EXPECT_EQ(rig.update_checks, 2);  // one check at a time
+}
+
+TEST(RenderWidth, ChosenMonitorWidthReplacesTheCacheAndAsksAgain) {
+    AppRig rig;
+    rig.monitors->list = {{"a", 0, 0, 1920, 1080, true}, {"b", 1920, 0, 1280, 720, false}};
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(8);
+    rig.frame(10ms);
+    rig.deliver_page(0);
+    rig.frame(20ms);
+    ASSERT_TRUE(app.controller.page_cache.contains(0));
+    (void)rig.sent();
+
+    app.preferences.target_screen = 5;  // beyond the list: nothing changes
+    rig.frame(30ms);
+    EXPECT_EQ(app.controller.render_width, 1920u);
+    EXPECT_TRUE(app.controller.page_cache.contains(0));
+
+    app.preferences.target_screen = 1;
+    rig.frame(40ms);
+    EXPECT_EQ(app.controller.render_width, 1280u);
+    EXPECT_FALSE(app.controller.page_cache.contains(0));
+    const auto sent = rig.sent();
+    ASSERT_FALSE(sent.empty());
+    const auto* first = std::get_if<render_command::RenderPage>(&sent.front());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 1280u);
+}
+
+TEST(CacheSize, ChangeAppliesInTheSameFrame) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(20);
+    rig.frame(10ms);
+    for (std::uint64_t p = 0; p < 6; ++p) rig.deliver_page(p);
+    rig.frame(20ms);
+    (void)rig.sent();
+    ASSERT_EQ(app.controller.page_cache.size(), 5u);
+    app.preferences.cache_size_pages = 5;
+    rig.frame(30ms);
+    EXPECT_EQ(app.controller.page_cache.capacity(), 5u);
+    // Lowering evicts the oldest pages, and the smaller window is asked for again.
+    app.preferences.cache_size_pages = 2;
+    rig.frame(40ms);
+    EXPECT_LE(app.controller.page_cache.size(), 2u);
+    std::vector<std::uint64_t> asked;
+    for (const auto& c : rig.sent()) {
+        if (const auto* r = std::get_if<render_command::RenderPage>(&c)) asked.push_back(r->page);
+    }
+    EXPECT_EQ(asked, (std::vector<std::uint64_t>{0, 1}));
+    rig.frame(50ms);
+    EXPECT_TRUE(rig.sent().empty());  // unchanged capacity asks nothing
+}
+
+TEST(Thumbnails, ResultsMakeTexturesOnlyForListedPaths) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const std::string a = rig.pdf("a.pdf"), gone = rig.pdf("gone.pdf");
+    ASSERT_TRUE(app.controller.add_pdf_path(a));
+    rig.frame(10ms);
+    auto job = rig.jobs->try_recv();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->path, a);
+    EXPECT_EQ(job->width, 360u);
+    EXPECT_TRUE(app.thumbs_requested.contains(a));
+    rig.frame(20ms);
+    EXPECT_FALSE(rig.jobs->try_recv());  // one job in flight per path
+    app.thumbs_requested.insert(gone);
+
+    (void)rig.thumbs->send(ThumbnailResult{gone, small_image(), true});
+    (void)rig.thumbs->send(ThumbnailResult{a, small_image(), true});
+    rig.port.clear();
+    rig.frame(30ms);
+    EXPECT_FALSE(app.thumbs_requested.contains(gone));
+    EXPECT_FALSE(app.thumb_textures.contains(gone));
+    ASSERT_TRUE(app.thumb_textures.contains(a));
+    ASSERT_EQ(rig.port.textures.size(), 1u);
+    EXPECT_EQ(rig.port.textures[0].name, ui::thumbnail_texture_name(a));
+}
+
+TEST(Thumbnails, FailedThumbnailIsNeverAskedAgain) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const std::string a = rig.pdf("a.pdf");
+    ASSERT_TRUE(app.controller.add_pdf_path(a));
+    rig.frame(10ms);
+    ASSERT_TRUE(rig.jobs->try_recv());
+    (void)rig.thumbs->send(ThumbnailResult{a, std::unexpected(std::string("boom")), true});
+    ::testing::internal::CaptureStderr();
+    rig.frame(20ms);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Playlist thumb error for " + a + ": boom\n");
+    EXPECT_TRUE(app.thumbs_failed.contains(a));
+    rig.frame(30ms);
+    EXPECT_FALSE(rig.jobs->try_recv());
+}
+
+TEST(Previews, NextEntryPreviewIsSentOnceAndAFailureIsNotResent) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const std::string a = rig.pdf("a.pdf"), b = rig.pdf("b.pdf");
+    ASSERT_TRUE(app.controller.add_pdf_path(a));
+    ASSERT_TRUE(app.controller.add_pdf_path(b));
+    auto preview_jobs = [&] {
+        int n = 0;
+        while (auto j = rig.jobs->try_recv()) {
+            if (!j->is_thumbnail) {
+                ++n;
+                EXPECT_EQ(j->path, b);
+                EXPECT_EQ(j->width, app.controller.render_width);
+            }
+        }
+        return n;
+    };
+    rig.frame(10ms);
+    EXPECT_EQ(preview_jobs(), 1);
+    rig.frame(20ms);
+    EXPECT_EQ(preview_jobs(), 0);
+
+    (void)rig.thumbs->send(ThumbnailResult{b, std::unexpected(std::string("bad")), false});
+    ::testing::internal::CaptureStderr();
+    rig.frame(30ms);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Preload error for " + b + ": bad\n");
+    EXPECT_TRUE(app.preview_job_path.empty());
+    rig.frame(40ms);
+    rig.frame(50ms);
+    EXPECT_EQ(preview_jobs(), 0);
+}
+
+TEST(Previews, PictureIsHeldForAListedOrLoadingPathAndEndsTheBlackCut) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const std::string a = rig.pdf("a.pdf"), stranger = rig.pdf("x.pdf");
+    ASSERT_TRUE(app.controller.add_pdf_path(a));
+    (void)rig.thumbs->send(ThumbnailResult{stranger, small_image(), false});
+    rig.frame(10ms);
+    EXPECT_TRUE(app.held_preview_path.empty());
+
+    app.loading_transition = true;
+    app.loading_path = a;
+    app.controller.screen_black = true;
+    (void)rig.thumbs->send(ThumbnailResult{a, small_image(6, 4), false});
+    rig.frame(20ms);
+    EXPECT_EQ(app.held_preview_path, a);
+    EXPECT_EQ(app.preview_job_path, a);
+    ASSERT_TRUE(app.preview_pixels);
+    EXPECT_EQ(app.preview_pixels->width, 6u);
+    EXPECT_TRUE(app.preview_texture);
+    EXPECT_FALSE(app.controller.screen_black);
+}
+
+TEST(DroppedFiles, LoadRulesFollowWhatIsOpen) {
+    struct Case {
+        const char* name;
+        bool open_first;     // a PDF is open before the drop
+        bool listed_first;   // the playlist holds one entry (live) before the drop
+        std::vector<std::string> dropped;
+        std::optional<std::string> opened;  // what becomes the current path
+    };
+    const std::vector<Case> cases = {
+        {"several PDFs load the last", false, false, {"a.pdf", "notes.txt", "c.PDF"}, "c.PDF"},
+        {"already listed last still loads", false, true, {"a.pdf", "first.pdf"}, "first.pdf"},
+        {"no PDF loads the live entry", false, true, {"notes.txt"}, "first.pdf"},
+        {"no PDF and nothing live loads nothing", false, false, {"notes.txt"}, std::nullopt},
+        {"with a PDF open only add", true, false, {"a.pdf"}, "open.pdf"},
+    };
+    for (const auto& c : cases) {
+        AppRig rig;
+        ui::App& app = rig.create();
+        if (c.listed_first) {
+            ASSERT_TRUE(app.controller.add_pdf_path(rig.pdf("first.pdf")));
+        }
+        if (c.open_first) app.controller.open_pdf(rig.pdf("open.pdf"));
+        platform::WindowInput input;
+        for (const auto& name : c.dropped) input.dropped_files.push_back(rig.pdf(name));
+        input.dropped_files.push_back("");
+        rig.frame(10ms, input);
+        if (c.opened.has_value()) {
+            ASSERT_TRUE(app.controller.current_path) << c.name;
+            EXPECT_EQ(std::filesystem::path(*app.controller.current_path).filename(), *c.opened) << c.name;
+        } else {
+            EXPECT_FALSE(app.controller.current_path) << c.name;
+        }
+    }
+}
+
+TEST(Logo, StatesOfTheLogoPath) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const auto good = rig.scratch.path() / "logo.png";
+    platform::RgbaImage image{std::vector<std::uint8_t>(2 * 2 * 4, 255), 2, 2};
+    image.pixels[3] = 0;  // one transparent pixel becomes all zeros
+    ASSERT_TRUE(platform::write_image_file(good, image));
+
+    app.preferences.logo_path = "   ";
+    rig.frame(10ms);
+    EXPECT_EQ(app.logo_generation, 0u);
+
+    app.preferences.logo_path = "  " + good.string() + " ";
+    rig.frame(20ms);
+    EXPECT_EQ(app.logo_generation, 1u);
+    EXPECT_EQ(app.loaded_logo_path, good.string());
+    ASSERT_TRUE(app.logo_pixels);
+    EXPECT_EQ(app.logo_pixels->pixels[0], 0);
+    EXPECT_EQ(app.logo_pixels->pixels[4], 255);
+    rig.frame(30ms);
+    EXPECT_EQ(app.logo_generation, 1u);  // loaded once
+
+    // A path that fails is tried once, and again only after it changes.
+    app.preferences.logo_path = (rig.scratch.path() / "missing.png").string();
+    rig.frame(40ms);
+    rig.frame(50ms);
+    rig.frame(60ms);
+    EXPECT_EQ(app.logo_generation, 2u);
+    EXPECT_FALSE(app.logo_pixels);
+    EXPECT_FALSE(app.logo_texture);
+    EXPECT_TRUE(app.loaded_logo_path.empty());
+    app.preferences.logo_path = good.string();
+    rig.frame(70ms);
+    EXPECT_EQ(app.logo_generation, 3u);
+    EXPECT_TRUE(app.logo_texture);
+
+    app.preferences.logo_path.clear();
+    rig.frame(80ms);
+    EXPECT_FALSE(app.logo_texture);
+    EXPECT_EQ(app.logo_generation, 3u);
+}
+
+TEST(PageTextures, UploadedOncePerCachedPageAndDroppedWithThePath) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(3);
+    rig.frame(10ms);
+    rig.deliver_page(0);
+    rig.frame(20ms);
+    rig.frame(30ms);
+    const auto uploads = std::count_if(rig.port.textures.begin(), rig.port.textures.end(),
+                                       [](const auto& t) { return t.name == "page_0"; });
+    EXPECT_EQ(uploads, 1);
+    EXPECT_TRUE(app.page_textures.contains(0));
+    app.controller.open_pdf(rig.pdf("other.pdf"));
+    rig.frame(40ms);
+    EXPECT_TRUE(app.page_textures.empty());
+    EXPECT_EQ(app.seen_pdf_path, *app.controller.current_path);
+}
+
+TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(3);
+    rig.frame(10ms);
+    platform::WindowInput keys;
+    keys.keys_pressed = {platform::Key::ArrowRight, platform::Key::B, platform::Key::W};
+    rig.frame(20ms, keys);
+    EXPECT_EQ(app.controller.current_page, 1u);
+    EXPECT_FALSE(app.controller.screen_black);
+    EXPECT_TRUE(app.controller.screen_white);
+    {
+        auto guard = app.audience_queue->mutex.lock();
+        app.audience_queue->commands = {0, 0, 2};
+    }
+    rig.frame(30ms);
+    EXPECT_EQ(app.controller.current_page, 2u);  // stops at the last page
+    EXPECT_TRUE(app.presenting);
+    EXPECT_TRUE(app.presenting_since);
+    ASSERT_EQ(rig.port.secondaries.size(), 1u);
+    EXPECT_EQ(rig.port.secondaries[0].title, "Audience View");
+    platform::WindowInput escape;
+    escape.keys_pressed = {platform::Key::Escape};
+    rig.port.clear();
+    rig.frame(40ms, escape);
+    EXPECT_FALSE(app.presenting);
+    EXPECT_FALSE(app.presenting_since);
+    EXPECT_TRUE(rig.port.secondaries.empty());
+}
+
+TEST(SystemFigures, RefreshedStrictlyAfterOneSecond) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    rig.port.clear();
+    rig.frame(1s);
+    EXPECT_EQ(app.render_profile.last_refresh, rig.start);
+    rig.frame(1s + 1ms);
+    EXPECT_EQ(app.render_profile.last_refresh, rig.start + 1s + 1ms);
+    EXPECT_GE(rig.port.repaints_now, 1);
+}
+
+TEST(PathHash, SipHashMatchesTheReferenceVector) {
+    // SipHash-2-4 reference: key 00..0f, the empty message and 15 bytes 00..0e.
+    const std::uint64_t k0 = 0x0706050403020100ull, k1 = 0x0f0e0d0c0b0a0908ull;
+    EXPECT_EQ(ui::siphash(k0, k1, 2, 4, ""), 0x726fdb47dd0e0e31ull);
+    std::string fifteen;
+    for (int i = 0; i < 15; ++i) fifteen.push_back(static_cast<char>(i));
+    EXPECT_EQ(ui::siphash(k0, k1, 2, 4, fifteen), 0xa129ca6149be45e5ull);
+    EXPECT_EQ(ui::thumbnail_texture_name("a").size(), std::string("playlist_thumb_").size() + 16);
+}
+
+}  // namespace
+}  // namespace pralune::test
+
+namespace pralune::test {
+namespace {
+
+TEST(AudienceWindow, GuardIsStrictlyBelowFourHundredMilliseconds) {
+    const auto t0 = UiClock::now();
+    EXPECT_FALSE(ui::presenting_started_recently(std::nullopt, t0));
+    EXPECT_TRUE(ui::presenting_started_recently(t0, t0));
+    EXPECT_TRUE(ui::presenting_started_recently(t0, t0 + 399'999'999ns));
+    EXPECT_FALSE(ui::presenting_started_recently(t0, t0 + 400ms));
+}
+
+TEST(AudienceWindow, PlacedOnTheChosenMonitorElseTheDefaultRectangle) {
+    AppRig rig;
+    rig.monitors->list = {{"main", 0, 0, 1920, 1080, true}, {"left", -1280, 0, 1280, 1024, false}};
+    ui::App& app = rig.create();
+    app.preferences.target_screen = 1;
+    app.preferences.strict_fullscreen = false;
+    app.preferences.language = ui::Language::Portuguese;
+    auto spec = ui::audience_window_spec(app);
+    EXPECT_EQ(spec.left, -1280);
+    EXPECT_EQ(spec.width, 1280);
+    EXPECT_EQ(spec.height, 1024);
+    EXPECT_FALSE(spec.fullscreen);
+    EXPECT_TRUE(spec.decorated);
+    EXPECT_EQ(spec.title, "Visão da Platéia");
+    app.preferences.target_screen = 2;
+    spec = ui::audience_window_spec(app);
+    EXPECT_EQ(spec.left, 0);
+    EXPECT_EQ(spec.top, 0);
+    EXPECT_EQ(spec.width, 1920);
+    EXPECT_EQ(spec.height, 1080);
+}
+
+TEST(AudienceWindow, ViewCarriesThePageStrokesAndCuts) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(2);
+    rig.frame(10ms);
+    rig.deliver_page(0);
+    rig.frame(20ms);
+    app.controller.strokes[0].push_back(PenStroke{{{0.1f, 0.1f}, {0.2f, 0.2f}}});
+    app.controller.current_stroke = {{0.5f, 0.5f}};
+    app.controller.screen_logo = true;
+    app.presenting_since = rig.start;
+    const auto view = ui::audience_view(app, rig.port, rig.start + 100ms);
+    EXPECT_TRUE(view.page_texture);
+    ASSERT_EQ(view.strokes.size(), 1u);
+    EXPECT_EQ(view.current_stroke.size(), 1u);
+    EXPECT_TRUE(view.logo);
+    EXPECT_TRUE(view.just_started);
+    EXPECT_EQ(view.queue, app.audience_queue);
+}
+
+}  // namespace
+}  // namespace pralune::test

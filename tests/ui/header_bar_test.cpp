@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "ui/header_bar.h"
+#include "ui/widgets.h"
+#include "ui_rig.h"
+
+namespace pralune::test {
+namespace {
+
+struct NoSender final : ui::FeedSender {};
+
+TEST(HeaderChips, StateSlideAndFileFollowTheDocument) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    auto v = ui::header_chip_values(app);
+    EXPECT_EQ(v.state, "PRONTO");
+    EXPECT_EQ(v.slide, "-");
+    EXPECT_EQ(v.file, "Sem arquivo");
+    EXPECT_FALSE(v.file_hover);
+
+    const std::string deck = rig.pdf("Apresentação.pdf");
+    app.controller.open_pdf(deck);
+    v = ui::header_chip_values(app);
+    EXPECT_EQ(v.state, "CARREGANDO PDF");
+    EXPECT_EQ(v.slide, "-");
+    EXPECT_EQ(v.file, "Apresentação.pdf");
+    EXPECT_EQ(v.file_hover, deck);
+
+    rig.deliver_open(12);
+    rig.frame(10ms);
+    v = ui::header_chip_values(app);
+    EXPECT_EQ(v.state, "EM APRESENTACAO");
+    EXPECT_EQ(v.slide, "1 / 12");
+    app.controller.current_page = 2;
+    EXPECT_EQ(ui::header_chip_values(app).slide, "3 / 12");
+    app.controller.page_count = 0;
+    EXPECT_EQ(ui::header_chip_values(app).slide, "-");
+}
+
+TEST(NetworkBadge, TextColourAndHintPerFeedState) {
+    const struct {
+        ui::NetworkOutputMode mode;
+        bool running;
+        std::optional<std::string> audience_error, presenter_error;
+        const char* text;
+        std::optional<std::string> hint;
+    } cases[] = {
+        {ui::NetworkOutputMode::Off, true, "x", std::nullopt, "NET OFF", std::nullopt},
+        {ui::NetworkOutputMode::Ndi, true, std::nullopt, "presenter broke", "NDI ON", std::nullopt},
+        {ui::NetworkOutputMode::Ndi, false, std::nullopt, std::nullopt, "NDI ARMED",
+         "NDI selecionado; aguardando inicializacao da saida."},
+        {ui::NetworkOutputMode::Ndi, false, std::nullopt, "presenter broke", "NDI ERR", "presenter broke"},
+        {ui::NetworkOutputMode::Omt, false, "audience broke", "presenter broke", "OMT ERR", "audience broke"},
+        {ui::NetworkOutputMode::Omt, false, std::nullopt, std::nullopt, "OMT ARMED",
+         "OMT selecionado; aguardando cliente ou inicializacao."},
+        {ui::NetworkOutputMode::Omt, true, std::nullopt, std::nullopt, "OMT ON", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AppRig rig;
+        ui::App& app = rig.create();
+        app.preferences.network_output_mode = c.mode;
+        auto& ndi = app.ndi_outputs;
+        auto& omt = app.omt_outputs;
+        if (c.mode == ui::NetworkOutputMode::Omt) {
+            if (c.running) omt.audience = std::make_unique<NoSender>();
+            omt.audience_error = c.audience_error;
+            omt.presenter_error = c.presenter_error;
+        } else {
+            if (c.running) ndi.audience = std::make_unique<NoSender>();
+            ndi.audience_error = c.audience_error;
+            ndi.presenter_error = c.presenter_error;
+        }
+        const ui::NetworkBadge badge = ui::network_status_badge(app);
+        EXPECT_EQ(badge.text, c.text);
+        EXPECT_EQ(badge.hint, c.hint) << c.text;
+    }
+}
+
+TEST(Toolbar, EnableRulesAndTheCacheResetGuard) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const auto t0 = rig.start;
+    auto state = ui::toolbar_state(app, t0);
+    EXPECT_FALSE(state.cache_reset_enabled);
+    EXPECT_FALSE(state.close_enabled);
+    EXPECT_EQ(state.present_text, "Apresentar F5");
+
+    ASSERT_TRUE(app.controller.add_pdf_path(rig.pdf("a.pdf")));
+    state = ui::toolbar_state(app, t0);
+    EXPECT_TRUE(state.cache_reset_enabled);  // a playlist is enough
+    EXPECT_FALSE(state.close_enabled);
+    app.presenting = true;
+    EXPECT_EQ(ui::toolbar_state(app, t0).present_text, "Parar F5");
+
+    app.last_cache_reset = t0;
+    EXPECT_FALSE(ui::toolbar_state(app, t0 + 749ms).cache_reset_enabled);
+    EXPECT_TRUE(ui::toolbar_state(app, t0 + 750ms).cache_reset_enabled);
+    EXPECT_FALSE(ui::cache_reset_allowed(t0, t0 + 749'999'999ns));
+    EXPECT_TRUE(ui::cache_reset_allowed(t0, t0 + 750'000'000ns));
+    EXPECT_TRUE(ui::cache_reset_allowed(std::nullopt, t0));
+}
+
+TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const std::string a = rig.pdf("a.pdf"), b = rig.pdf("b.pdf");
+    ASSERT_TRUE(app.controller.add_pdf_path(a));
+    ASSERT_TRUE(app.controller.add_pdf_path(b));
+    app.thumbs_failed.insert(a);
+    app.presenting = true;
+    app.controller.current_index.reset();
+    app.selected_entry = 1;
+    ui::cache_reset(app, rig.start + 1s);
+    EXPECT_EQ(app.controller.current_path, b);
+    EXPECT_EQ(app.selected_entry, 1u);
+    EXPECT_TRUE(app.thumbs_failed.empty());
+    EXPECT_FALSE(app.presenting);
+    EXPECT_EQ(app.last_cache_reset, rig.start + 1s);
+
+    // A second click inside 0.75 s does nothing.
+    const auto generation = app.controller.generation;
+    ui::cache_reset(app, rig.start + 1s + 700ms);
+    EXPECT_EQ(app.controller.generation, generation);
+
+    // Neither a live entry nor a selection inside the list: only the selection goes.
+    app.controller.close_document();
+    app.selected_entry = 9;
+    ui::cache_reset(app, rig.start + 3s);
+    EXPECT_FALSE(app.controller.current_path);
+    EXPECT_FALSE(app.selected_entry);
+}
+
+TEST(StatusBar, FiguresAndTallyChips) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    app.render_profile.mode_label = "CPU Optimized";
+    app.render_profile.cpu_percent = 12.345f;
+    app.render_profile.ram_used = 3'758'096'384ull;
+    app.render_profile.ram_total = 8'589'934'592ull;
+    app.render_profile.gpu_backend = "Gl";
+    app.render_profile.gpu_name = "llvmpipe";
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& b : ui::status_badges(app)) out.push_back(b.text);
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"MODE CPU Optimized", "CPU 12.3%", "RAM 3584 / 8192 MB", "GPU Gl",
+                                                 "NET OFF"}));
+    EXPECT_EQ(ui::status_badges(app)[3].hover, "llvmpipe");
+    app.render_profile.ram_used = 1'048'575;
+    EXPECT_EQ(ui::status_badges(app)[2].text, "RAM 0 / 8192 MB");
+
+    app.ndi_outputs.audience_tally = {true, true};
+    app.ndi_outputs.presenter_tally = {false, true};
+    app.preferences.send_presenter_view = true;
+    EXPECT_EQ(texts().size(), 5u);  // tally only in NDI mode
+    app.preferences.network_output_mode = ui::NetworkOutputMode::Ndi;
+    auto badges = ui::status_badges(app);
+    ASSERT_EQ(badges.size(), 7u);
+    EXPECT_EQ(badges[5].text, "ON AIR");
+    EXPECT_EQ(badges[5].hover, "NDI tally: audience output is on program.");
+    EXPECT_EQ(badges[6].text, "PRESENTER PREVIEW");
+    EXPECT_EQ(badges[6].hover, "NDI tally: presenter output is on preview.");
+    app.preferences.send_presenter_view = false;
+    EXPECT_EQ(ui::status_badges(app).size(), 6u);
+    EXPECT_EQ(ui::footer_text(), "by Ostrevo | v3.2.0 (build 1236)");
+}
+
+TEST(HoverTexts, EmptyTextShowsNoTooltipOnOwnedBadgesAndChips) {
+    EXPECT_FALSE(ui::owned_hover_shows(std::nullopt));
+    EXPECT_FALSE(ui::owned_hover_shows(std::string()));
+    EXPECT_TRUE(ui::owned_hover_shows(std::string("x")));
+    EXPECT_TRUE(ui::borrowed_hover_shows(std::string_view()));
+    EXPECT_FALSE(ui::borrowed_hover_shows(std::nullopt));
+}
+
+}  // namespace
+}  // namespace pralune::test

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "ui/monitors.h"
+#include "ui/pen_input.h"
+#include "ui/slide_view.h"
+#include "ui/translate.h"
+#include "ui_rig.h"
+
+namespace pralune::test {
+namespace {
+
+using ui::CanvasPointer;
+using ui::ScreenPoint;
+using ui::SlideRect;
+
+TEST(WelcomeCard, ColumnWidth) {
+    const struct {
+        float available;
+        bool open;
+        float width;
+    } cases[] = {{600, false, 520}, {600, true, 360}, {200, false, 200}, {200, true, 220}, {300, true, 300}};
+    for (const auto& c : cases) EXPECT_EQ(ui::welcome_card_width(c.available, c.open), c.width);
+}
+
+TEST(WelcomeCard, LoadingTimeAlwaysHasOneDecimal) {
+    EXPECT_EQ(ui::loading_time_text(std::chrono::seconds(2)), "Tempo 2.0s");
+    EXPECT_EQ(ui::loading_time_text(std::chrono::milliseconds(1440)), "Tempo 1.4s");
+    EXPECT_EQ(ui::loading_time_text(std::chrono::nanoseconds(0)), "Tempo 0.0s");
+}
+
+TEST(SlideFit, KeepsTheAspectRatio) {
+    const ImVec2 wide = ui::fit_size(1920, 1080, ImVec2(800, 800));
+    EXPECT_FLOAT_EQ(wide.x, 800);
+    EXPECT_FLOAT_EQ(wide.y, 450);
+    const ImVec2 tall = ui::fit_size(100, 200, ImVec2(800, 400));
+    EXPECT_FLOAT_EQ(tall.x, 200);
+    EXPECT_FLOAT_EQ(tall.y, 400);
+    const ImVec2 none = ui::fit_size(100, 200, ImVec2(0, 400));
+    EXPECT_EQ(none.x, 0);
+}
+
+TEST(SlidePoints, NormalisedUnclampedAndNeverFromAnEmptyRectangle) {
+    const SlideRect r{100, 50, 200, 100};
+    auto p = ui::normalise_point({150, 100}, r);
+    ASSERT_TRUE(p);
+    EXPECT_FLOAT_EQ(p->x, 0.25f);
+    EXPECT_FLOAT_EQ(p->y, 0.5f);
+    p = ui::normalise_point({50, 200}, r);
+    ASSERT_TRUE(p);
+    EXPECT_FLOAT_EQ(p->x, -0.25f);
+    EXPECT_FLOAT_EQ(p->y, 1.5f);
+    EXPECT_FALSE(ui::normalise_point({1, 1}, SlideRect{0, 0, 0, 100}));
+    EXPECT_FALSE(ui::normalise_point({1, 1}, SlideRect{0, 0, 100, 0}));
+    const auto back = ui::to_screen(SlidePoint{0.25f, 0.5f}, r);
+    EXPECT_FLOAT_EQ(back.x, 150);
+    EXPECT_FLOAT_EQ(back.y, 100);
+}
+
+class Pen : public ::testing::Test {
+protected:
+    AppRig rig;
+    ui::App* app = nullptr;
+    SlideRect rect{0, 0, 100, 50};
+    void SetUp() override { app = &rig.create(); }
+    Controller& c() { return app->controller; }
+    void step(CanvasPointer p, std::uint64_t page, bool pen = true, bool laser = true) {
+        ui::apply_canvas_input(c(), app->pen_drag, page, rect, p, pen, laser);
+    }
+    static CanvasPointer drag(float x, float y) {
+        CanvasPointer p;
+        p.dragging = true;
+        p.drag_position = ScreenPoint{x, y};
+        p.hover_position = ScreenPoint{x, y};
+        return p;
+    }
+    static CanvasPointer release() {
+        CanvasPointer p;
+        p.drag_released = true;
+        return p;
+    }
+};
+
+TEST_F(Pen, DragMakesOneStrokeOfThePage) {
+    step(drag(10, 10), 0);
+    step(drag(50, 25), 0);
+    step(drag(150, 60), 0);  // outside the slide: kept, unclamped
+    EXPECT_EQ(c().current_stroke.size(), 3u);
+    step(release(), 0);
+    EXPECT_TRUE(c().current_stroke.empty());
+    ASSERT_EQ(c().strokes[0].size(), 1u);
+    const auto& pts = c().strokes[0][0].points;
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_FLOAT_EQ(pts[1].x, 0.5f);
+    EXPECT_FLOAT_EQ(pts[1].y, 0.5f);
+    EXPECT_FLOAT_EQ(pts[2].x, 1.5f);
+    EXPECT_FALSE(app->pen_drag);
+}
+
+TEST_F(Pen, ClickWithoutMovingStoresAOnePointStroke) {
+    step(drag(10, 10), 0);
+    step(release(), 0);
+    ASSERT_EQ(c().strokes[0].size(), 1u);
+    EXPECT_EQ(c().strokes[0][0].points.size(), 1u);
+}
+
+TEST_F(Pen, PenOffRecordsNothingAndTheLaserFollowsTheHover) {
+    step(drag(10, 10), 0, false, true);
+    ASSERT_TRUE(c().laser);
+    EXPECT_FLOAT_EQ(c().laser->x, 0.1f);
+    step(release(), 0, false, true);
+    EXPECT_TRUE(c().current_stroke.empty());
+    EXPECT_TRUE(c().strokes.empty());
+    step(CanvasPointer{}, 0, false, true);  // pointer left the slide
+    EXPECT_FALSE(c().laser);
+    step(drag(10, 10), 0, false, false);  // laser off
+    EXPECT_FALSE(c().laser);
+}
+
+TEST_F(Pen, ZeroSizedRectangleGivesNoPointsAndNoLaser) {
+    rect = SlideRect{5, 5, 0, 0};
+    step(drag(10, 10), 0);
+    EXPECT_TRUE(c().current_stroke.empty());
+    EXPECT_FALSE(c().laser);
+    step(release(), 0);
+    EXPECT_TRUE(c().strokes.empty());
+}
+
+TEST_F(Pen, PageChangeDuringADragEndsItWithThePageItBeganOn) {
+    c().page_count = 5;
+    step(drag(10, 10), 0);
+    step(drag(20, 10), 0);
+    c().current_page = 1;  // a key press moved on while the button is still held
+    ui::settle_pen_drag(c(), app->pen_drag, true);
+    ASSERT_EQ(c().strokes[0].size(), 1u);
+    EXPECT_EQ(c().strokes[0][0].points.size(), 2u);
+    EXPECT_TRUE(c().current_stroke.empty());
+    step(drag(30, 10), 1);  // the rest of that drag draws nothing on the new page
+    step(release(), 1);
+    EXPECT_FALSE(c().strokes.contains(1));
+    EXPECT_FALSE(app->pen_drag);
+}
+
+TEST_F(Pen, ReleaseUnseenByTheCanvasStillEndsTheStroke) {
+    step(drag(10, 10), 0);
+    ui::settle_pen_drag(c(), app->pen_drag, false);
+    ASSERT_EQ(c().strokes[0].size(), 1u);
+    EXPECT_FALSE(app->pen_drag);
+}
+
+TEST(SlideCanvas, DragThroughTheGuiAddsPointsOfTheSlide) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    app.preferences.pen_enabled = true;
+    rig.deliver_open(2);
+    rig.frame(10ms);
+    rig.deliver_page(0, 0, 400, 300);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(634, 450);  // over the slide
+    for (int i = 0; i < 3; ++i) rig.frame(20ms + i * 10ms);
+    ASSERT_TRUE(app.controller.laser);
+    io.MouseDown[0] = true;
+    rig.frame(60ms);
+    io.MousePos = ImVec2(660, 470);
+    rig.frame(70ms);
+    EXPECT_EQ(app.controller.current_stroke.size(), 2u);
+    io.MouseDown[0] = false;
+    rig.frame(80ms);
+    ASSERT_EQ(app.controller.strokes[0].size(), 1u);
+    const auto& pts = app.controller.strokes[0][0].points;
+    EXPECT_GT(pts[1].x, pts[0].x);
+    EXPECT_GT(pts[1].y, pts[0].y);
+    for (const auto& p : pts) {
+        EXPECT_GT(p.x, 0.0f);
+        EXPECT_LT(p.x, 1.0f);
+    }
+}
+
+TEST(Translate, TableLookupsAndUnknownKeys) {
+    using ui::Language;
+    EXPECT_EQ(ui::translate(Language::Portuguese, "audience_view"), "Visão da Platéia");
+    EXPECT_EQ(ui::translate(Language::Portuguese, "current_slide"), "Slide Atual");
+    EXPECT_EQ(ui::translate(Language::Spanish, "audience_view"), "Vista de la Audiencia");
+    EXPECT_EQ(ui::translate(Language::English, "audience_view"), "Audience View");
+    EXPECT_EQ(ui::translate(Language::English, "btn_page"), "Page");
+    EXPECT_EQ(ui::translate(Language::Spanish, "btn_page"), "Página");
+    EXPECT_EQ(ui::translate(Language::Portuguese, "menu_load_pdf"), "\U0001F4C2 Carregar PDF");
+    EXPECT_EQ(ui::translate(Language::English, "Audience_view"), "Audience_view");
+    EXPECT_EQ(ui::translate(Language::English, "audience_view "), "audience_view ");
+}
+
+TEST(Monitors, ListTextsAndFiltering) {
+    const std::vector<platform::DisplayInfo> displays{
+        {"side", -1280, 0, 1280, 1024, false}, {"main", 0, 0, 1920, 1080, true}, {"ghost", 0, 0, 0, 1080, false},
+        {"flat", 0, 0, 800, -1, false}};
+    const auto list = ui::monitors_from_displays(displays);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].left, -1280);
+    EXPECT_EQ(ui::monitor_entry_text(0, list[0]), "1: side (1280x1024)");
+    EXPECT_EQ(ui::monitor_entry_text(1, list[1]), "2: main (1920x1080) [P]");
+    EXPECT_EQ(ui::monitor_combo_text(1, list), "2: main (1920x1080)");
+    EXPECT_EQ(ui::monitor_combo_text(2, list), "Nenhum monitor");
+    EXPECT_EQ(ui::primary_render_width(list), 1920u);
+    EXPECT_EQ(ui::primary_render_width({}), 1920u);
+    EXPECT_FALSE(ui::monitor_list_due(std::chrono::milliseconds(10'900)));
+    EXPECT_TRUE(ui::monitor_list_due(std::chrono::seconds(11)));
+}
+
+}  // namespace
+}  // namespace pralune::test

@@ -1,0 +1,136 @@
+#pragma once
+// Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
+// the pointer of tests running in parallel never meet.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png_codec.h"
+#include "platform/process.h"
+#include "platform/whole_file.h"
+
+namespace pralune::test {
+
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
+            const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                continue;
+            }
+            platform::SpawnOptions o;
+            o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+            o.search_path = true;
+            o.stdout_mode = platform::ChildOutput::Discard;
+            o.stderr_mode = platform::ChildOutput::Discard;
+            auto child = platform::ChildProcess::spawn(o);
+            if (!child) return;  // no Xvfb at all
+            for (int i = 0; i < 100; ++i) {
+                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
+                auto done = child->try_wait();
+                if (!done || *done) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                server_.emplace(std::move(*child));
+                display_ = ":" + std::to_string(n);
+            } else {
+                child->kill();
+            }
+        }
+    }
+    ~PrivateDisplay() {
+        if (server_) server_->kill();
+    }
+    bool ready() const { return server_.has_value(); }
+    const std::string& name() const { return display_; }
+    std::string env() const { return "DISPLAY=" + display_; }
+
+private:
+    std::optional<platform::ChildProcess> server_;
+    std::string display_;
+};
+
+// Runs a tool on the display to its end; gives its standard output, or nothing on failure.
+inline std::optional<std::string> run_on_display(const PrivateDisplay& display, std::vector<std::string> argv) {
+    platform::SpawnOptions o;
+    o.argv = std::move(argv);
+    o.search_path = true;
+    o.stdout_mode = platform::ChildOutput::Capture;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    o.extra_env = {display.env()};
+    auto ran = platform::run_capture(std::move(o));
+    if (!ran || !ran->first.code || *ran->first.code != 0) return std::nullopt;
+    return ran->second;
+}
+
+// Waits for a child's end; nothing when it outlives the timeout (it is killed then).
+inline std::optional<int> wait_exit(platform::ChildProcess& child, std::chrono::seconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        auto done = child.try_wait();
+        if (!done) return std::nullopt;
+        if (*done) return (*done)->code ? *(*done)->code : 128 + (*done)->signal.value_or(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    child.kill();
+    return std::nullopt;
+}
+
+// The window of process `pid` whose name starts with `prefix`, once it is visible.
+inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
+                                              std::chrono::seconds timeout = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                                "--name", "^" + prefix})) {
+            const std::string id = out->substr(0, out->find('\n'));
+            if (!id.empty()) return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& path) {
+    auto bytes = platform::read_whole_file(path);
+    if (!bytes) return std::nullopt;
+    auto image = platform::decode_png_rgba(*bytes);
+    if (!image) return std::nullopt;
+    return std::move(*image);
+}
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+// Pixels inside `area` for which `match` holds: their count and bounding box.
+template <class Match>
+std::pair<int, Box> find_pixels(const platform::RgbaImage& image, Box area, Match match) {
+    int count = 0;
+    Box found{area.right + 1, area.bottom + 1, -1, -1};
+    for (int y = std::max(0, area.top); y <= std::min<int>(area.bottom, static_cast<int>(image.height) - 1); ++y) {
+        for (int x = std::max(0, area.left); x <= std::min<int>(area.right, static_cast<int>(image.width) - 1); ++x) {
+            const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            if (!match(p[0], p[1], p[2])) continue;
+            ++count;
+            found.left = std::min(found.left, x);
+            found.top = std::min(found.top, y);
+            found.right = std::max(found.right, x);
+            found.bottom = std::max(found.bottom, y);
+        }
+    }
+    return {count, found};
+}
+
+}  // namespace pralune::test
