@@ -19,13 +19,11 @@ std::uint32_t round_at_least(float value, std::uint32_t at_least) {
     return static_cast<std::uint32_t>(r);
 }
 
-// Source index for destination index d: floor((d + 0.5) * source / destination), in
-// 32-bit floats, limited to the last source index.
+// Source index for destination index d: floor((d + 0.5) * source / destination), limited
+// to the last source index. Exact integers: 32-bit floats land one pixel off on wide feeds.
 std::uint32_t nearest_index(std::uint32_t d, std::uint32_t source, std::uint32_t destination) {
-    const float at = std::floor((static_cast<float>(d) + 0.5f) * static_cast<float>(source) /
-                                static_cast<float>(destination));
-    if (!(at < static_cast<float>(source - 1))) return source - 1;
-    return static_cast<std::uint32_t>(at);
+    const std::uint64_t at = (2 * std::uint64_t{d} + 1) * source / (2 * std::uint64_t{destination});
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(at, source - 1));
 }
 
 void resize_nearest_to_bgrx(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,

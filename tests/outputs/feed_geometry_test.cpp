@@ -128,6 +128,20 @@ TEST(LetterboxPicture, NearestNeighbourTakesTheCoveringSourcePixel) {
             EXPECT_EQ(p[1], source_of[y]) << x << "," << y;
         }
     }
+    // A 2443-wide row stretched to 3840: column 3566 sits over floor(7133 * 2443 / 7680)
+    // = 2268; the exact quotient 2268.9999 is a hair below the next pixel.
+    std::vector<std::uint8_t> row;
+    for (std::uint32_t x = 0; x < 2443; ++x) {
+        row.insert(row.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8), 0, 255});
+    }
+    const auto wide = letterbox_picture(row, 2443, 1, 3840, 2, ResizeFilter::NearestNeighbour, "bad");
+    ASSERT_TRUE(wide.has_value());
+    ASSERT_EQ(wide->rect, (LetterboxRect{0, 0, 3840, 2}));
+    for (const std::uint32_t x : {0u, 1u, 3565u, 3566u, 3567u, 3839u}) {
+        const std::uint8_t* p = pixel_at(*wide, 3840, x, 0);
+        const std::uint32_t taken = p[2] | (std::uint32_t{p[1]} << 8);
+        EXPECT_EQ(taken, (2 * std::uint64_t{x} + 1) * 2443 / 7680) << x;
+    }
 }
 
 TEST(LetterboxPicture, TriangleReductionAveragesCoveredPixels) {
