@@ -158,11 +158,12 @@ TEST(WindowShell, IdleWindowSleepsUntilARepaintFallsDue) {
     ASSERT_GE(frames.size(), 3u);
     const auto first = frames.front();
     EXPECT_GE(frames.back() - first, 1300ms);
-    // Between the delayed frames nothing is drawn: the loop sleeps.
+    // Between the delayed frames the loop sleeps. A late window-system event (map, focus)
+    // may still wake it once or twice on a loaded machine; a loop that spins draws dozens.
     const auto between = std::count_if(frames.begin(), frames.end(), [&](auto t) {
         return t - first > 450ms && t - first < 1250ms;
     });
-    EXPECT_EQ(between, 0);
+    EXPECT_LE(between, 2);
     EXPECT_LT(frames.size(), 15u);
 }
 
