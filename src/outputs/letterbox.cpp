@@ -100,10 +100,7 @@ std::expected<LetterboxedPicture, std::string> letterbox_picture(std::span<const
     } else if (filter == ResizeFilter::NearestNeighbour) {
         resize_nearest_to_bgrx(*source, target, rect.width, rect.height, stride);
     } else {
-        resize_triangle(*source, target, rect.width, rect.height, stride);
-        for (std::uint32_t j = 0; j < rect.height; ++j) {
-            rgba_row_to_bgrx(target + j * stride, target + j * stride, rect.width);
-        }
+        resize_triangle(*source, target, rect.width, rect.height, stride, PixelOrder::Bgrx);
     }
     return picture;
 }

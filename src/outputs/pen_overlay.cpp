@@ -1,8 +1,10 @@
 #include "outputs/pen_overlay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "outputs/rgba_source.h"
 
@@ -17,6 +19,22 @@ float clamp_unit(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Half the width of each row of a disc of the given radius: the largest i with
+// i*i + j*j <= radius*radius, for j = -radius..radius.
+template <int kRadius>
+constexpr std::array<int, 2 * kRadius + 1> disc_halves() {
+    std::array<int, 2 * kRadius + 1> halves{};
+    for (int j = -kRadius; j <= kRadius; ++j) {
+        int half = 0;
+        while ((half + 1) * (half + 1) + j * j <= kRadius * kRadius) ++half;
+        halves[static_cast<std::size_t>(j + kRadius)] = half;
+    }
+    return halves;
+}
+
+constexpr auto kBrushHalves = disc_halves<kBrushRadius>();
+constexpr auto kLaserHalves = disc_halves<kLaserRadius>();
+
 std::int64_t round_to_int(float v) { return static_cast<std::int64_t>(std::round(v)); }
 
 class Painter {
@@ -26,21 +44,18 @@ public:
 
     // Every pixel (cx + i, cy + j) with i*i + j*j <= r*r that lies inside the buffer.
     void disc(std::int64_t cx, std::int64_t cy, int radius) {
+        const int* halves = radius == kBrushRadius ? kBrushHalves.data() : kLaserHalves.data();
+        std::uint32_t value;
+        std::memcpy(&value, colour_.data(), 4);
         for (int j = -radius; j <= radius; ++j) {
             const std::int64_t row = cy + j;
             if (row < 0 || row >= height_) continue;
-            int half = 0;
-            while ((half + 1) * (half + 1) + j * j <= radius * radius) ++half;
+            const int half = halves[j + radius];
             const std::int64_t first = std::max<std::int64_t>(cx - half, 0);
             const std::int64_t last = std::min<std::int64_t>(cx + half, std::int64_t{width_} - 1);
             if (first > last) continue;
             std::uint8_t* p = buffer_ + (static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(first)) * 4;
-            for (std::int64_t col = first; col <= last; ++col, p += 4) {
-                p[0] = colour_[0];
-                p[1] = colour_[1];
-                p[2] = colour_[2];
-                p[3] = colour_[3];
-            }
+            for (std::int64_t col = first; col <= last; ++col, p += 4) std::memcpy(p, &value, 4);
         }
     }
 

@@ -82,8 +82,7 @@ bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_
         // The common case: resize straight into the canvas.
         const std::size_t stride = std::size_t{w} * 4;
         std::uint8_t* target = canvas.data() + std::size_t{y} * stride + std::size_t{x} * 4;
-        resize_triangle(page, target, nw, nh, stride);
-        for (std::uint32_t r = 0; r < nh; ++r) rgba_row_opaque(target + r * stride, target + r * stride, nw);
+        resize_triangle(page, target, nw, nh, stride, PixelOrder::RgbOpaque);
         return true;
     }
     if (!holds_pixels(kMaxPictureBytes, nw, nh)) return false;
@@ -91,7 +90,7 @@ bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_
     resized.width = nw;
     resized.height = nh;
     resized.pixels.resize(std::size_t{nw} * nh * 4);
-    resize_triangle(page, resized.pixels.data(), nw, nh, std::size_t{nw} * 4);
+    resize_triangle(page, resized.pixels.data(), nw, nh, std::size_t{nw} * 4, PixelOrder::RgbOpaque);
     blit_rgba(canvas, w, h, resized, x, y);
     return true;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <vector>
 
+#include "outputs/picture_pixels.h"
 #include "outputs/weighted_rows.h"
 
 namespace pralune {
@@ -67,108 +69,146 @@ AxisTaps tent_taps(std::uint32_t source, std::uint32_t destination) {
     return taps;
 }
 
-using Float4 = float __attribute__((vector_size(16)));
-
-// Hot loops get an AVX2 build beside the baseline one; both give the same results
-// (no fused multiply-add, lanes never mixed).
-#define PRALUNE_PIXEL_CLONES __attribute__((target_clones("avx2", "default")))
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-using Int4 = std::int32_t __attribute__((vector_size(16)));
-
-inline void store_bytes(std::uint8_t* out, Float4 sum) {
-    // Weights are non-negative, so adding a half and truncating rounds halves away from zero.
-    const Float4 zero = {0, 0, 0, 0}, top = {255, 255, 255, 255}, half = {0.5f, 0.5f, 0.5f, 0.5f};
-    Float4 v = sum < zero ? zero : sum;
-    v = v > top ? top : v;
-    const Int4 bytes = __builtin_convertvector(v + half, Int4);
-    out[0] = static_cast<std::uint8_t>(bytes[0]);
-    out[1] = static_cast<std::uint8_t>(bytes[1]);
-    out[2] = static_cast<std::uint8_t>(bytes[2]);
-    out[3] = static_cast<std::uint8_t>(bytes[3]);
-}
-
-// Everything from here on lives only inside this file and is inlined, so the note that
-// eight-float vectors pass differently with and without AVX does not concern it.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-using Float8 = float __attribute__((vector_size(32)));
-using Int8 = std::int32_t __attribute__((vector_size(32)));
-
-// Two neighbouring output pixels side by side: lanes 0-3 the first, 4-7 the second.
-inline Float8 join(Float4 a, Float4 b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
-
-inline void store_bytes8(std::uint8_t* out, Float8 sum) {
-    const Float8 zero = {0, 0, 0, 0, 0, 0, 0, 0};
-    const Float8 top = {255, 255, 255, 255, 255, 255, 255, 255};
-    const Float8 half = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
-    Float8 v = sum < zero ? zero : sum;
-    v = v > top ? top : v;
-    const Int8 bytes = __builtin_convertvector(v + half, Int8);
-    for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint8_t>(bytes[k]);
-}
+// Per output pixel the column taps are summed in float, tap by tap, and rounded half up;
+// the AVX2 and SSE2 paths do exactly those operations per lane (no fused multiply-add), so
+// they give the same bytes. The saturating packs limit to 0..255 just as clamping before
+// the rounding would.
 
 // The horizontal weights laid out for pixel pairs: for pair q and tap t, eight floats,
-// the weight of pixel 2q four times, then that of pixel 2q + 1 four times.
+// the weight of pixel 2q four times, then that of pixel 2q + 1 four times. An odd last
+// pixel gets a pair of its own with zero weights for the missing one.
 std::vector<float> pair_layout(const AxisTaps& taps, std::uint32_t out_width) {
     const std::uint32_t span = taps.span;
-    std::vector<float> paired(std::size_t{out_width / 2} * span * 8);
-    for (std::uint32_t q = 0; q < out_width / 2; ++q) {
+    const std::uint32_t pairs = (out_width + 1) / 2;
+    std::vector<float> paired(std::size_t{pairs} * span * 8, 0.0f);
+    for (std::uint32_t x = 0; x < out_width; ++x) {
         for (std::uint32_t t = 0; t < span; ++t) {
-            float* lanes = paired.data() + (std::size_t{q} * span + t) * 8;
-            const float w0 = taps.weights[std::size_t{2 * q} * span + t];
-            const float w1 = taps.weights[std::size_t{2 * q + 1} * span + t];
-            for (int k = 0; k < 4; ++k) {
-                lanes[k] = w0;
-                lanes[k + 4] = w1;
-            }
+            float* lanes = paired.data() + (std::size_t{x / 2} * span + t) * 8 + (x % 2) * 4;
+            for (int k = 0; k < 4; ++k) lanes[k] = taps.weights[std::size_t{x} * span + t];
         }
     }
     return paired;
 }
 
-// The horizontal pass of one row: four channels filtered alike. Eight output pixels are
-// summed at once, two per vector, so that their additions do not wait on each other.
-PRALUNE_PIXEL_CLONES
-void horizontal_row(const float* __restrict row, std::uint32_t row_width, const AxisTaps& taps,
-                    const float* __restrict paired, std::uint32_t out_width, std::uint8_t* __restrict out) {
-    const std::uint32_t span = taps.span;
-    std::uint32_t x = 0;
-    // Pixels whose whole tap run lies inside the row; the zero tail weights add nothing.
-    for (; x + 8 <= out_width && taps.first[x + 7] + span <= row_width; x += 8) {
-        const float* p[8];
-        for (int k = 0; k < 8; ++k) p[k] = row + std::size_t{taps.first[x + k]} * 4;
-        const float* w = paired + std::size_t{x / 2} * span * 8;
-        Float8 s0 = {0, 0, 0, 0, 0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-        for (std::uint32_t t = 0; t < span; ++t) {
-            Float8 w0, w1, w2, w3;
-            std::memcpy(&w0, w + t * 8, sizeof w0);
-            std::memcpy(&w1, w + (span + t) * 8, sizeof w1);
-            std::memcpy(&w2, w + (2 * span + t) * 8, sizeof w2);
-            std::memcpy(&w3, w + (3 * span + t) * 8, sizeof w3);
-            s0 += w0 * join(load4(p[0] + t * 4), load4(p[1] + t * 4));
-            s1 += w1 * join(load4(p[2] + t * 4), load4(p[3] + t * 4));
-            s2 += w2 * join(load4(p[4] + t * 4), load4(p[5] + t * 4));
-            s3 += w3 * join(load4(p[6] + t * 4), load4(p[7] + t * 4));
-        }
-        store_bytes8(out + x * 4, s0);
-        store_bytes8(out + x * 4 + 8, s1);
-        store_bytes8(out + x * 4 + 16, s2);
-        store_bytes8(out + x * 4 + 24, s3);
+inline std::uint32_t order_pixel(std::uint32_t v, PixelOrder order) {
+    return order == PixelOrder::Bgrx ? rgba_to_bgrx(v) : v | 0xFF000000u;
+}
+
+// The columns of one output row: `row` holds the row's source pixels as floats followed
+// by at least `span` zero pixels, so every tap run can be read whole.
+struct ColumnPlan {
+    std::vector<std::uint32_t> offsets;  // first source float of each output pixel
+    std::vector<float> paired;           // pair_layout
+    std::uint32_t span = 0;
+    std::uint32_t width = 0;
+};
+
+// One output pixel, its four channels in one vector.
+inline std::uint32_t one_pixel_sse2(const float* row, const ColumnPlan& plan, std::uint32_t x) {
+    const float* w = plan.paired.data() + std::size_t{x / 2} * plan.span * 8 + (x % 2) * 4;
+    const float* p = row + plan.offsets[x];
+    __m128 sum = _mm_setzero_ps();
+    for (std::uint32_t t = 0; t < plan.span; ++t) {
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(w + t * 8), _mm_loadu_ps(p + t * 4)));
     }
-    for (; x < out_width; ++x) {
-        const std::uint32_t first = taps.first[x];
-        const std::uint32_t count = std::min(span, row_width - first);
-        const float* w = taps.weights.data() + std::size_t{x} * span;
-        const float* p = row + std::size_t{first} * 4;
-        Float4 sum = {0, 0, 0, 0};
-        for (std::uint32_t t = 0; t < count; ++t) sum += w[t] * load4(p + t * 4);
-        store_bytes(out + x * 4, sum);
+    const __m128i v = _mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_packs_epi32(v, v);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+template <PixelOrder kOrder, std::uint32_t kSpan>
+void columns_sse2(const float* __restrict row, const ColumnPlan& plan, std::uint8_t* __restrict out) {
+    const std::uint32_t span = kSpan != 0 ? kSpan : plan.span;
+    const __m128 half = _mm_set1_ps(0.5f);
+    std::uint32_t x = 0;
+    for (; x + 4 <= plan.width; x += 4) {
+        const float* w = plan.paired.data() + std::size_t{x / 2} * span * 8;
+        const float* p0 = row + plan.offsets[x];
+        const float* p1 = row + plan.offsets[x + 1];
+        const float* p2 = row + plan.offsets[x + 2];
+        const float* p3 = row + plan.offsets[x + 3];
+        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+#pragma GCC unroll 16
+        for (std::uint32_t t = 0; t < span; ++t) {
+            s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(w + t * 8), _mm_loadu_ps(p0 + t * 4)));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(w + t * 8 + 4), _mm_loadu_ps(p1 + t * 4)));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(w + (span + t) * 8), _mm_loadu_ps(p2 + t * 4)));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(w + (span + t) * 8 + 4), _mm_loadu_ps(p3 + t * 4)));
+        }
+        const __m128i a = _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(s0, half)), _mm_cvttps_epi32(_mm_add_ps(s1, half)));
+        const __m128i b = _mm_packs_epi32(_mm_cvttps_epi32(_mm_add_ps(s2, half)), _mm_cvttps_epi32(_mm_add_ps(s3, half)));
+        __m128i v = _mm_packus_epi16(a, b);
+        if constexpr (kOrder == PixelOrder::Bgrx) {
+            const __m128i low = _mm_set1_epi32(0xFF), green = _mm_set1_epi32(0xFF00);
+            v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16), _mm_and_si128(v, green)),
+                             _mm_and_si128(_mm_srli_epi32(v, 16), low));
+        }
+        v = _mm_or_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t{x} * 4), v);
+    }
+    for (; x < plan.width; ++x) store_pixel(out + std::size_t{x} * 4, order_pixel(one_pixel_sse2(row, plan, x), kOrder));
+}
+
+// Two pixels of four floats side by side.
+__attribute__((target("avx2"), always_inline)) inline __m256 two(const float* a, const float* b) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
+}
+
+template <PixelOrder kOrder, std::uint32_t kSpan>
+__attribute__((target("avx2"))) void columns_avx2(const float* __restrict row, const ColumnPlan& plan,
+                                                  std::uint8_t* __restrict out) {
+    const std::uint32_t span = kSpan != 0 ? kSpan : plan.span;
+    const __m256 half = _mm256_set1_ps(0.5f);
+    // After the packs the pixels stand in the order 0, 2, 4, 6, 1, 3, 5, 7.
+    const __m256i unshuffle = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                          10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    std::uint32_t x = 0;
+    for (; x + 8 <= plan.width; x += 8) {
+        const float* w = plan.paired.data() + std::size_t{x / 2} * span * 8;
+        const std::uint32_t* at = plan.offsets.data() + x;
+        const float *p0 = row + at[0], *p1 = row + at[1], *p2 = row + at[2], *p3 = row + at[3];
+        const float *p4 = row + at[4], *p5 = row + at[5], *p6 = row + at[6], *p7 = row + at[7];
+        __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+#pragma GCC unroll 16
+        for (std::uint32_t t = 0; t < span; ++t) {
+            s0 = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_loadu_ps(w + t * 8), two(p0 + t * 4, p1 + t * 4)));
+            s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_loadu_ps(w + (span + t) * 8), two(p2 + t * 4, p3 + t * 4)));
+            s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_loadu_ps(w + (2 * span + t) * 8), two(p4 + t * 4, p5 + t * 4)));
+            s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_loadu_ps(w + (3 * span + t) * 8), two(p6 + t * 4, p7 + t * 4)));
+        }
+        const __m256i a = _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_add_ps(s0, half)),
+                                             _mm256_cvttps_epi32(_mm256_add_ps(s1, half)));
+        const __m256i b = _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_add_ps(s2, half)),
+                                             _mm256_cvttps_epi32(_mm256_add_ps(s3, half)));
+        __m256i v = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), unshuffle);
+        if constexpr (kOrder == PixelOrder::Bgrx) v = _mm256_shuffle_epi8(v, swap);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t{x} * 4), _mm256_or_si256(v, alpha));
+    }
+    for (; x < plan.width; ++x) store_pixel(out + std::size_t{x} * 4, order_pixel(one_pixel_sse2(row, plan, x), kOrder));
+}
+
+bool has_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+
+using ColumnPass = void (*)(const float*, const ColumnPlan&, std::uint8_t*);
+
+// Short tap runs get a kernel each with the taps unrolled; longer ones share one.
+template <PixelOrder kOrder>
+ColumnPass column_pass(std::uint32_t span, bool avx2) {
+    switch (span) {
+#define PRALUNE_SPAN(n) \
+    case n: return avx2 ? columns_avx2<kOrder, n> : columns_sse2<kOrder, n>;
+        PRALUNE_SPAN(1) PRALUNE_SPAN(2) PRALUNE_SPAN(3) PRALUNE_SPAN(4) PRALUNE_SPAN(5)
+        PRALUNE_SPAN(6) PRALUNE_SPAN(7) PRALUNE_SPAN(8) PRALUNE_SPAN(9) PRALUNE_SPAN(10)
+#undef PRALUNE_SPAN
+        default: return avx2 ? columns_avx2<kOrder, 0> : columns_sse2<kOrder, 0>;
     }
 }
 
@@ -196,13 +236,21 @@ std::uint32_t fixed_point_pairs(const float* w, std::uint32_t taps, std::int16_t
 }  // namespace
 
 void resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
-                     std::uint32_t out_height, std::size_t out_stride) {
+                     std::uint32_t out_height, std::size_t out_stride, PixelOrder order) {
     if (out_width == 0 || out_height == 0) return;
     const AxisTaps rows = tent_taps(source.height, out_height);
     const AxisTaps cols = tent_taps(source.width, out_width);
-    const std::vector<float> paired = pair_layout(cols, out_width);
+    ColumnPlan plan;
+    plan.span = cols.span;
+    plan.width = out_width;
+    plan.paired = pair_layout(cols, out_width);
+    plan.offsets.resize(out_width);
+    for (std::uint32_t x = 0; x < out_width; ++x) plan.offsets[x] = cols.first[x] * 4;
+    const ColumnPass columns = order == PixelOrder::Bgrx ? column_pass<PixelOrder::Bgrx>(cols.span, has_avx2())
+                                                         : column_pass<PixelOrder::RgbOpaque>(cols.span, has_avx2());
     const std::size_t values = std::size_t{source.width} * 4;
-    std::vector<float> row(values);
+    // Zero pixels past the row's end: tap runs at the right edge are read whole.
+    std::vector<float> row(values + std::size_t{cols.span} * 4, 0.0f);
     std::vector<const std::uint8_t*> tap_rows(rows.span + 1);
     std::vector<std::int16_t> fixed_weights(rows.span);
     std::vector<std::int32_t> pair_weights(rows.span / 2 + 1);
@@ -227,7 +275,7 @@ void resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t 
         fetched = std::max(fetched, ahead_end);
         const std::uint32_t pairs = fixed_point_pairs(w, taps, fixed_weights.data(), tap_rows.data(), pair_weights.data());
         weighted_byte_rows(tap_rows.data(), pair_weights.data(), pairs, row.data(), values);
-        horizontal_row(row.data(), source.width, cols, paired.data(), out_width, out + y * out_stride);
+        columns(row.data(), plan, out + y * out_stride);
     }
 }
 

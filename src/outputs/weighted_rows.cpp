@@ -45,10 +45,10 @@ void weighted_sse2(const std::uint8_t* const* rows, const std::int32_t* pair_wei
 
 __attribute__((target("avx2"))) void weighted_avx2(const std::uint8_t* const* rows,
                                                    const std::int32_t* pair_weights, std::uint32_t pairs,
-                                                   float* out, std::size_t count) {
+                                                   float* out, std::size_t from, std::size_t count) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256 scale = _mm256_set1_ps(kScale);
-    std::size_t i = 0;
+    std::size_t i = from;
     for (; i + 32 <= count; i += 32) {
         __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
         for (std::uint32_t p = 0; p < pairs; ++p) {
@@ -75,13 +75,71 @@ __attribute__((target("avx2"))) void weighted_avx2(const std::uint8_t* const* ro
     weighted_sse2(rows, pair_weights, pairs, out, i, count);
 }
 
-bool has_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes;
+// The intrinsics below start from an undefined vector that every lane then overwrites,
+// which GCC 12 takes for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+template <bool kFused>
+__attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline void add_products(__m512i& acc,
+                                                                                             __m512i x,
+                                                                                             __m512i w) {
+    if constexpr (kFused) {
+        acc = _mm512_dpwssd_epi32(acc, x, w);
+    } else {
+        acc = _mm512_add_epi32(acc, _mm512_madd_epi16(x, w));
+    }
 }
+
+// The AVX2 steps at twice the width; the multiply-add and the sum are one instruction
+// where the processor has it.
+template <bool kFused>
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void weighted_avx512(const std::uint8_t* const* rows,
+                                                                           const std::int32_t* pair_weights,
+                                                                           std::uint32_t pairs, float* out,
+                                                                           std::size_t count) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512 scale = _mm512_set1_ps(kScale);
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        __m512i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+        for (std::uint32_t p = 0; p < pairs; ++p) {
+            const __m512i a = _mm512_loadu_si512(rows[2 * p] + i);
+            const __m512i b = _mm512_loadu_si512(rows[2 * p + 1] + i);
+            const __m512i w = _mm512_set1_epi32(pair_weights[p]);
+            const __m512i lo = _mm512_unpacklo_epi8(a, b), hi = _mm512_unpackhi_epi8(a, b);
+            add_products<kFused>(acc0, _mm512_unpacklo_epi8(lo, zero), w);
+            add_products<kFused>(acc1, _mm512_unpackhi_epi8(lo, zero), w);
+            add_products<kFused>(acc2, _mm512_unpacklo_epi8(hi, zero), w);
+            add_products<kFused>(acc3, _mm512_unpackhi_epi8(hi, zero), w);
+        }
+        // Per 128-bit quarter q, acc0 holds values 16q..16q+3, acc1 the next four, and so
+        // on: a 4 x 4 transpose of quarters puts them in order.
+        const __m512i t0 = _mm512_shuffle_i32x4(acc0, acc1, 0x44), t1 = _mm512_shuffle_i32x4(acc2, acc3, 0x44);
+        const __m512i t2 = _mm512_shuffle_i32x4(acc0, acc1, 0xEE), t3 = _mm512_shuffle_i32x4(acc2, acc3, 0xEE);
+        _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_shuffle_i32x4(t0, t1, 0x88)), scale));
+        _mm512_storeu_ps(out + i + 16, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_shuffle_i32x4(t0, t1, 0xDD)), scale));
+        _mm512_storeu_ps(out + i + 32, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_shuffle_i32x4(t2, t3, 0x88)), scale));
+        _mm512_storeu_ps(out + i + 48, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_shuffle_i32x4(t2, t3, 0xDD)), scale));
+    }
+    weighted_avx2(rows, pair_weights, pairs, out, i, count);
+}
+
+#pragma GCC diagnostic pop
+
+enum class Level { Sse2, Avx2, Avx512, Avx512Vnni };
+
+Level vector_level() {
+    static const Level level = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
+            return __builtin_cpu_supports("avx512vnni") ? Level::Avx512Vnni : Level::Avx512;
+        }
+        return __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Sse2;
+    }();
+    return level;
+}
+
 
 }  // namespace
 
@@ -93,10 +151,11 @@ std::int32_t row_weight_pair(std::int16_t first, std::int16_t second) {
 void weighted_byte_rows(const std::uint8_t* const* rows, const std::int32_t* pair_weights, std::uint32_t pairs,
                         float* out, std::size_t count) {
     // The sums are exact integers either way, so both paths give the same floats.
-    if (has_avx2()) {
-        weighted_avx2(rows, pair_weights, pairs, out, count);
-    } else {
-        weighted_sse2(rows, pair_weights, pairs, out, 0, count);
+    switch (vector_level()) {
+        case Level::Avx512Vnni: return weighted_avx512<true>(rows, pair_weights, pairs, out, count);
+        case Level::Avx512: return weighted_avx512<false>(rows, pair_weights, pairs, out, count);
+        case Level::Avx2: return weighted_avx2(rows, pair_weights, pairs, out, 0, count);
+        case Level::Sse2: return weighted_sse2(rows, pair_weights, pairs, out, 0, count);
     }
 }
 
