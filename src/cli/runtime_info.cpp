@@ -2,7 +2,7 @@
 
 #include "cli/json_output.h"
 #include "platform/process.h"
-#include "platform/utf8.h"
+#include "platform/unicode_text.h"
 #include "platform/version.h"
 
 namespace pralune::cli {

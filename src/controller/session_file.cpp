@@ -12,6 +12,7 @@
 #include "controller/controller.h"
 #include "platform/file_replace.h"
 #include "platform/private_folder.h"
+#include "platform/temporary_folder.h"
 
 namespace pralune {
 namespace {
@@ -49,11 +50,7 @@ StateEnvironment StateEnvironment::system() {
             if (!value) return std::nullopt;
             return std::string(value);
         },
-        [] {
-            std::error_code error;
-            auto folder = std::filesystem::temp_directory_path(error);
-            return error ? std::filesystem::path("/tmp") : folder;
-        },
+        [] { return platform::temporary_folder().value_or("/tmp"); },
     };
 }
 

@@ -10,6 +10,7 @@
 #include "platform/private_folder.h"
 #include "platform/process.h"
 #include "platform/read_only_file.h"
+#include "platform/temporary_folder.h"
 #include "platform/threads.h"
 #include "render_engine/premultiply.h"
 
@@ -50,10 +51,9 @@ std::expected<SharedPageImage, std::string> load_png(const std::filesystem::path
 
 // The helper's files go to a folder of this user's own inside the temporary folder.
 std::expected<std::filesystem::path, std::string> thumbnail_folder() {
-    std::error_code error;
-    const auto temp = std::filesystem::temp_directory_path(error);
-    if (error) return std::unexpected(error.message());
-    return platform::ensure_private_folder(temp / ("pralune_thumbnails_" + std::to_string(::geteuid())));
+    const auto temp = platform::temporary_folder();
+    if (!temp) return std::unexpected(std::string("no temporary folder"));
+    return platform::ensure_private_folder(*temp / ("pralune_thumbnails_" + std::to_string(::geteuid())));
 }
 
 std::string describe_exit(const platform::ExitStatus& status) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/utf8.h"
+#include "platform/unicode_text.h"
 #include "platform/version.h"
 
 namespace pralune::platform {

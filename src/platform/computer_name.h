@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/utf8.h"
+#include "platform/unicode_text.h"
 
 namespace pralune::platform {
 

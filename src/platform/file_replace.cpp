@@ -9,38 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/unique_fd.h"
+#include "platform/whole_file.h"
 
 namespace pralune::platform {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(); }
-    int get() const { return fd_; }
-    // Closes now and says whether the close (the last write-back) succeeded.
-    bool close() {
-        if (fd_ < 0) return true;
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 bool read_exactly(int fd, std::uint8_t* out, std::size_t count) {
     while (count > 0) {
@@ -56,8 +31,8 @@ bool read_exactly(int fd, std::uint8_t* out, std::size_t count) {
 }  // namespace
 
 bool file_holds_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return false;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return false;
     struct stat st {};
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
@@ -76,11 +51,11 @@ std::expected<void, std::string> replace_file_with_bytes(const std::filesystem::
                                                          std::span<const std::uint8_t> bytes) {
     std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    Descriptor fd(mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-    bool written = write_all(fd.get(), bytes);
+    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+    bool written = write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     int write_errno = errno;
-    if (!fd.close() || !written) {
+    if (!fd.close_now() || !written) {
         ::unlink(temp.c_str());
         return std::unexpected("cannot write " + temp + ": " + std::strerror(written ? errno : write_errno));
     }

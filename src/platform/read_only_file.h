@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace pralune::platform {
 
@@ -13,11 +16,6 @@ public:
     // The failure text names the system's error, or says that the path is not a regular file.
     static std::expected<ReadOnlyFile, std::string> open(const std::string& path);
 
-    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
 
     // Length in bytes when the file was opened.
     std::uint64_t size() const { return size_; }
@@ -26,8 +24,8 @@ public:
     bool read_at(std::uint64_t position, std::uint8_t* out, std::size_t count) const;
 
 private:
-    ReadOnlyFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    int fd_ = -1;
+    ReadOnlyFile(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    UniqueFd fd_;
     std::uint64_t size_ = 0;
 };
 

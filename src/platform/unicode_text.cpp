@@ -15,6 +15,19 @@ std::size_t decode_utf8_at(std::string_view s, std::size_t pos, char32_t& cp) {
     return len;
 }
 
+bool is_valid_utf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decode_utf8_at(text, pos, cp);
+        if (len == 0) return false;
+        // The decoder takes any sequence of the right shape; the shortest form is the only valid one.
+        constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < SMALLEST[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        pos += len;
+    }
+    return true;
+}
+
 bool is_unicode_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||

@@ -1,5 +1,5 @@
 #pragma once
-// Small UTF-8 helpers shared by the text trimming and the speaker notes.
+// Small UTF-8 helpers: decoding, validation and the White_Space property.
 #include <cstddef>
 #include <string_view>
 
@@ -8,6 +8,9 @@ namespace pralune::platform {
 // Decodes one UTF-8 code point at `pos` into `cp`; returns its length in bytes,
 // or 0 when the bytes there are not a well-formed sequence.
 std::size_t decode_utf8_at(std::string_view text, std::size_t pos, char32_t& cp);
+
+// True when `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
 
 // True for the code points with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t cp);

@@ -7,53 +7,40 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace pralune::platform {
 namespace {
 
 std::string system_error_text(int error) { return std::strerror(error); }
 
-// Closes the descriptor on every path out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now so that a late write error (full disk on NFS, ...) is reported.
-    int close_now() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
-std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return std::unexpected(system_error_text(errno));
+bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(system_error_text(errno));
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (fd.close_now() != 0) return std::unexpected(system_error_text(errno));
+    return true;
+}
+
+std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view bytes) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) return std::unexpected(system_error_text(errno));
+    if (!write_all(fd.get(), bytes)) return std::unexpected(system_error_text(errno));
+    if (!fd.close_now()) return std::unexpected(system_error_text(errno));
     return {};
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::filesystem::path& path,
                                                                       std::uint64_t max_bytes) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected("cannot open " + path.string() + ": " + system_error_text(errno));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected("cannot open " + path.string() + ": " + system_error_text(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_error_text(errno));
     if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file: " + path.string());

@@ -11,6 +11,7 @@
 #include "controller/thumbnail_worker.h"
 #include "platform/threads.h"
 #include "support/pdf_writer.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace pralune {
@@ -59,15 +60,10 @@ TEST(ThumbnailHelper, ReadsThePictureBackAndDeletesThePng) {
 
 TEST(ThumbnailHelper, FilesGoToAPrivateFolderInTheTemporaryFolder) {
     test::TempFolder temp;
-    const char* before = std::getenv("TMPDIR");
-    const std::string saved = before ? before : "";
-    ::setenv("TMPDIR", temp.path().c_str(), 1);
-    auto image = spawn_thumbnail_helper("exit1", 360, {.exe_path = FAKE_HELPER, .folder = {}});
-    if (before) {
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TMPDIR");
-    }
+    auto image = [&] {
+        test::ScopedEnv tmpdir("TMPDIR", temp.path().c_str());
+        return spawn_thumbnail_helper("exit1", 360, {.exe_path = FAKE_HELPER, .folder = {}});
+    }();
 
     ASSERT_FALSE(image);
     const auto folder = temp / ("pralune_thumbnails_" + std::to_string(::geteuid()));

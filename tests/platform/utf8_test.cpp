@@ -1,4 +1,4 @@
-#include "platform/utf8.h"
+#include "platform/unicode_text.h"
 
 #include <gtest/gtest.h>
 

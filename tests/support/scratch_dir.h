@@ -9,7 +9,7 @@ namespace pralune::test {
 // A TempFolder that also writes small files into itself.
 class ScratchDir : public TempFolder {
 public:
-    // Writes `content` to `name` inside the folder, replacing it; gives its path.
+    // Writes `content` to `name` inside the folder (parents created), replacing it; gives its path.
     std::filesystem::path write(std::string_view name, std::string_view content) const;
 };
 

@@ -9,13 +9,6 @@
 
 namespace pralune::update::fixtures {
 
-std::filesystem::path TempDir::write(const std::string& name, const std::string& bytes) const {
-    const auto file = path() / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-    return file;
-}
-
 std::string feed_with_version(const std::string& version) {
     return R"({"schema":1,"product":"brisquel","channel":"stable","platform":"linux-x64","version":")" + version +
            R"(","notes":["Correções."]})";

@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "support/temp_folder.h"
+#include "support/scratch_dir.h"
 #include "update/update_status.h"
 
 namespace pralune::update::fixtures {
 
 // A private test folder that can also write files into itself.
-class TempDir : public test::TempFolder {
-public:
-    // Writes `bytes` to `name` inside the folder (parents created) and gives its path.
-    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
-};
+using TempDir = test::ScratchDir;
 
 // A feed in object form meant for this program, with the given version.
 std::string feed_with_version(const std::string& version);
