@@ -153,6 +153,8 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "876", "235", "click", "1"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
+    // The slide samples the pointer once per frame: let a frame see the press where it began.
+    std::this_thread::sleep_for(300ms);
     for (int x = 340; x <= 620; x += 40) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
         std::this_thread::sleep_for(40ms);
