@@ -72,7 +72,9 @@ TEST(QaCapture, FailedWriteIsReportedAsAFailure) {
         EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close)) << name;
         EXPECT_FALSE(rig.app->services.qa_outcome->written) << name;
         ASSERT_TRUE(rig.app->services.qa_outcome->failure) << name;
-        EXPECT_TRUE(rig.app->services.qa_outcome->failure->starts_with("Screenshot: ")) << name;
+        EXPECT_TRUE(rig.app->services.qa_outcome->failure->starts_with("QA capture: the screenshot could not be written to " +
+                                                                       (out.path() / name).string() + ": "))
+            << *rig.app->services.qa_outcome->failure;
     }
 }
 
@@ -89,6 +91,20 @@ TEST(QaCapture, CaptureThatCannotHappenEndsAfterTheDeadline) {
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
     ASSERT_TRUE(rig.app->services.qa_outcome->failure);
     EXPECT_NE(rig.app->services.qa_outcome->failure->find("Failed to open"), std::string::npos);
+}
+
+TEST(QaCapture, ScreenshotThatNeverArrivesEndsAtTheDeadline) {
+    ScratchDir out;
+    QaRig rig((out.path() / "shot.png").string());
+    rig.frame(5s);
+    ASSERT_TRUE(has_command(rig.port, ViewportCommand::Screenshot));
+    rig.frame(30s);
+    EXPECT_FALSE(has_command(rig.port, ViewportCommand::Close));
+    rig.frame(30s + 1ms);
+    EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    ASSERT_TRUE(rig.app->services.qa_outcome->failure);
+    EXPECT_EQ(*rig.app->services.qa_outcome->failure, "QA capture: no screenshot arrived within 30 s");
+    EXPECT_FALSE(rig.app->services.qa_outcome->written);
 }
 
 TEST(CloseRequest, DeletesTheSessionFile) {
