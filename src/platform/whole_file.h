@@ -12,7 +12,8 @@ namespace pralune::platform {
 // Creates or truncates `path` and writes `bytes` to it. The error is the system's text.
 std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view bytes);
 
-// Reads a whole regular file; refuses files larger than max_bytes.
+// Reads a whole regular file; refuses files larger than max_bytes and anything that is not a
+// regular file (a FIFO or device is refused at once, never waited on).
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::filesystem::path& path,
                                                                       std::uint64_t max_bytes = 1ull << 31);
 
