@@ -39,7 +39,9 @@ std::expected<void, std::string> write_whole_file(const std::string& path, std::
 
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::filesystem::path& path,
                                                                       std::uint64_t max_bytes) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever; the check
+    // below refuses it, and reads of a regular file ignore the flag.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return std::unexpected("cannot open " + path.string() + ": " + system_error_text(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::unexpected(system_error_text(errno));

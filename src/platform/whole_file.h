@@ -15,7 +15,8 @@ std::expected<void, std::string> write_whole_file(const std::string& path, std::
 // Writes all of `bytes` to `fd`, going on after signals; false with errno set on failure.
 bool write_all(int fd, std::string_view bytes);
 
-// Reads a whole regular file; refuses files larger than max_bytes.
+// Reads a whole regular file; refuses files larger than max_bytes and anything that is not a
+// regular file (a FIFO or device is refused at once, never waited on).
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::filesystem::path& path,
                                                                       std::uint64_t max_bytes = 1ull << 31);
 

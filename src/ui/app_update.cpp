@@ -113,7 +113,8 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
             outcome.written = true;
         } else {
             spdlog::error("[pralune::ui] Screenshot: {}", written.error());
-            outcome.failure = fmt::format("Screenshot: {}", written.error());
+            outcome.failure = fmt::format("QA capture: the screenshot could not be written to {}: {}",
+                                          app.qa_capture_path->string(), written.error());
         }
         app.qa_done = true;
         port.send_command(platform::ViewportCommand::Close);
@@ -126,13 +127,14 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
         app.qa_screenshot_requested = true;
         port.send_command(platform::ViewportCommand::Screenshot);
     }
-    // A capture that cannot happen (no document, a failed open, a page that never renders)
-    // must not keep the window open for ever.
-    if (!app.qa_screenshot_requested && more_than(elapsed, app.services.qa_deadline)) {
+    // A capture that cannot happen (no document, a failed open, a page that never renders,
+    // a screenshot the shell never delivers) must not keep the window open for ever.
+    if (more_than(elapsed, app.services.qa_deadline)) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(app.services.qa_deadline).count();
-        std::string reason = fmt::format("QA capture: no rendered page within {} s", seconds);
+        std::string reason = app.qa_screenshot_requested
+                                 ? fmt::format("QA capture: no screenshot arrived within {} s", seconds)
+                                 : fmt::format("QA capture: no rendered page within {} s", seconds);
         if (c.status) reason += fmt::format(" ({})", *c.status);
-        spdlog::error("[pralune::ui] {}", reason);
         outcome.failure = reason;
         app.qa_done = true;
         port.send_command(platform::ViewportCommand::Close);

@@ -9,7 +9,7 @@
 
 namespace pralune {
 
-std::expected<void, std::string> run_native_app() {
+std::expected<void, NativeAppFailure> run_native_app() {
     using namespace ui;
     platform::WindowOptions options;
     options.title = fmt::format("Brisquel · {}", version_text());
@@ -27,10 +27,12 @@ std::expected<void, std::string> run_native_app() {
         qa_mode = app->qa_capture_path.has_value();
         return std::unique_ptr<platform::ShellApp>(std::move(app));
     });
-    if (!ran) return ran;
+    if (!ran) return std::unexpected(NativeAppFailure{NativeAppFailure::Kind::WindowShell, ran.error()});
     // A QA run is judged by its picture: no file written means it failed.
     if (qa_mode && qa && !qa->written) {
-        return std::unexpected(qa->failure.value_or("QA capture: the window closed before the screenshot was written"));
+        return std::unexpected(NativeAppFailure{
+            NativeAppFailure::Kind::QaCapture,
+            qa->failure.value_or("QA capture: the window closed before the screenshot was written")});
     }
     return {};
 }

@@ -95,8 +95,8 @@ TEST_F(FailureHookTest, TerminateOnAnyThreadShowsTheBoxBeforeTheProcessEnds) {
 TEST_F(FailureHookTest, WindowShellFailureShowsTheStartBoxAndEndsWithOne) {
     ::unsetenv("PRALUNE_LOG");
     testing::internal::CaptureStderr();
-    const int code = run_window_path([]() -> std::expected<void, std::string> {
-        return std::unexpected(std::string("sem janela"));
+    const int code = run_window_path([]() -> std::expected<void, NativeAppFailure> {
+        return std::unexpected(NativeAppFailure{NativeAppFailure::Kind::WindowShell, "sem janela"});
     });
     const std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 1);
@@ -111,10 +111,22 @@ TEST_F(FailureHookTest, WindowShellFailureShowsTheStartBoxAndEndsWithOne) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pralune - Erro\nFalha inesperada:\nx.cpp:1:2" + BOX_END + "\n");
 }
 
+// An unattended QA run must never wait on a box, nor blame the GPU drivers.
+TEST_F(FailureHookTest, QaCaptureFailureIsOneLineOnStandardErrorWithoutTheBox) {
+    ::unsetenv("PRALUNE_LOG");
+    testing::internal::CaptureStderr();
+    const int code = run_window_path([]() -> std::expected<void, NativeAppFailure> {
+        return std::unexpected(
+            NativeAppFailure{NativeAppFailure::Kind::QaCapture, "QA capture: no rendered page within 6 s (Falha\nao abrir)"});
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: QA capture: no rendered page within 6 s (Falha ao abrir)\n");
+}
+
 TEST_F(FailureHookTest, WindowClosedNormallyEndsWithZero) {
     bool ran = false;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run_window_path([&]() -> std::expected<void, std::string> {
+    EXPECT_EQ(run_window_path([&]() -> std::expected<void, NativeAppFailure> {
                   ran = true;
                   return {};
               }),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "platform/image_file.h"
 #include "ui/path_hash.h"
@@ -72,7 +73,9 @@ TEST(QaCapture, FailedWriteIsReportedAsAFailure) {
         EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close)) << name;
         EXPECT_FALSE(rig.app->services.qa_outcome->written) << name;
         ASSERT_TRUE(rig.app->services.qa_outcome->failure) << name;
-        EXPECT_TRUE(rig.app->services.qa_outcome->failure->starts_with("Screenshot: ")) << name;
+        EXPECT_TRUE(rig.app->services.qa_outcome->failure->starts_with("QA capture: the screenshot could not be written to " +
+                                                                       (out.path() / name).string() + ": "))
+            << *rig.app->services.qa_outcome->failure;
     }
 }
 
@@ -89,6 +92,20 @@ TEST(QaCapture, CaptureThatCannotHappenEndsAfterTheDeadline) {
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
     ASSERT_TRUE(rig.app->services.qa_outcome->failure);
     EXPECT_NE(rig.app->services.qa_outcome->failure->find("Failed to open"), std::string::npos);
+}
+
+TEST(QaCapture, ScreenshotThatNeverArrivesEndsAtTheDeadline) {
+    ScratchDir out;
+    QaRig rig((out.path() / "shot.png").string());
+    rig.frame(5s);
+    ASSERT_TRUE(has_command(rig.port, ViewportCommand::Screenshot));
+    rig.frame(30s);
+    EXPECT_FALSE(has_command(rig.port, ViewportCommand::Close));
+    rig.frame(30s + 1ms);
+    EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    ASSERT_TRUE(rig.app->services.qa_outcome->failure);
+    EXPECT_EQ(*rig.app->services.qa_outcome->failure, "QA capture: no screenshot arrived within 30 s");
+    EXPECT_FALSE(rig.app->services.qa_outcome->written);
 }
 
 TEST(CloseRequest, DeletesTheSessionFile) {
@@ -507,6 +524,70 @@ TEST(AudienceWindow, ViewCarriesThePageStrokesAndCuts) {
     EXPECT_TRUE(view.logo);
     EXPECT_TRUE(view.just_started);
     EXPECT_EQ(view.queue, app.audience_queue);
+}
+
+}  // namespace
+}  // namespace pralune::test
+
+namespace pralune::test {
+namespace {
+
+platform::ChildProcess start_player(std::vector<std::string> argv) {
+    platform::SpawnOptions o;
+    o.argv = std::move(argv);
+    o.stdout_mode = platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    auto child = platform::ChildProcess::spawn(o);
+    EXPECT_TRUE(child) << child.error();
+    return std::move(*child);
+}
+
+bool process_alive(int pid) { return ::kill(pid, 0) == 0; }
+
+TEST(VideoPlayer, RunningPlayerRepaintsAndAnEndedOneIsForgotten) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    app.video_player = start_player({"/bin/sleep", "30"});
+    app.video_error = "Falha anterior";
+    rig.frame(10ms);
+    EXPECT_TRUE(app.video_player);
+    EXPECT_GE(rig.port.repaints_now, 1);
+    app.video_player->kill();
+    rig.port.clear();
+    rig.frame(20ms);
+    EXPECT_FALSE(app.video_player);
+    EXPECT_FALSE(app.video_error);
+    EXPECT_GE(rig.port.repaints_now, 1);
+}
+
+TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    app.video_player = start_player({"/bin/sleep", "30"});
+    const int pid = app.video_player->pid();
+    app.presenting = true;
+    platform::WindowInput input;
+    input.keys_pressed = {platform::Key::V};
+    input.dropped_files = {rig.pdf("dropped.pdf")};
+    rig.frame(10ms, input);
+    EXPECT_FALSE(app.video_player);
+    EXPECT_FALSE(process_alive(pid));
+    // Nothing after the input step ran: no dropped file, no audience window.
+    EXPECT_TRUE(app.controller.playlist.empty());
+    EXPECT_TRUE(rig.port.secondaries.empty());
+    EXPECT_FALSE(app.presenting_since);
+    rig.frame(20ms);
+    EXPECT_EQ(rig.port.secondaries.size(), 1u);
+}
+
+TEST(VideoPlayer, ClosingTheAppLeavesThePlayerRunning) {
+    AppRig rig;
+    rig.create();
+    rig.app->video_player = start_player({"/bin/sleep", "30"});
+    const int pid = rig.app->video_player->pid();
+    rig.app.reset();
+    EXPECT_TRUE(process_alive(pid));
+    ::kill(pid, SIGKILL);
 }
 
 }  // namespace

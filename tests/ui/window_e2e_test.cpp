@@ -47,18 +47,31 @@ protected:
         return path;
     }
 
+    // With `keep_output` the program's standard error and output are captured together; the
+    // shell execs the program, so the process id stays the program's.
     std::expected<platform::ChildProcess, std::string> start(std::vector<std::string> args,
-                                                             std::vector<std::string> env = {}) {
+                                                             std::vector<std::string> env = {},
+                                                             bool keep_output = false) {
         platform::SpawnOptions o;
-        o.argv = {std::string(PRALUNE_BUILD_DIR) + "/pralune"};
+        if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+        o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
         o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.stdout_mode = platform::ChildOutput::Discard;
+        o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
         o.stderr_mode = platform::ChildOutput::Discard;
         o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch.path() / "state").string(),
                        std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
                        "FAKE_CURL_ARGS=" + (scratch.path() / "curl_args.txt").string()};
         o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
         return platform::ChildProcess::spawn(o);
+    }
+
+    // A failed capture ends with its reason on one line and never with the window-start box.
+    static void expect_qa_failure_line(const std::string& output, const std::string& line_start) {
+        const auto at = output.find(line_start);
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_NE(output.find('\n', at), std::string::npos) << output;
+        EXPECT_EQ(output.find("Erro ao iniciar"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Pralune - Erro"), std::string::npos) << output;
     }
 
     // The bounding box of the page picture (near-white pixels) in the slide area.
@@ -179,7 +192,7 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     ASSERT_TRUE(write_pdf(pdf, spec));
     const auto out = scratch.path() / "out.png";
     const auto started = std::chrono::steady_clock::now();
-    auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"});
+    auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);
     ASSERT_TRUE(child) << child.error();
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
@@ -188,8 +201,9 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     ASSERT_TRUE(run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window}));
     const auto exit_code = wait_exit(*child, 30s);
     ASSERT_TRUE(exit_code);
-    EXPECT_NE(*exit_code, 0);
+    EXPECT_EQ(*exit_code, 1);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 6s);
+    expect_qa_failure_line(child->captured_stdout(), "Error: QA capture: no rendered page within 6 s (");
     EXPECT_FALSE(std::filesystem::exists(out));
     const auto shot = read_png(grab);
     ASSERT_TRUE(shot);
@@ -201,11 +215,14 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
 }
 
 TEST_F(WindowEndToEnd, CaptureThatCannotBeWrittenFails) {
-    auto child = start({"--pdf", deck().string(), "--qa-capture", (scratch.path() / "no" / "such" / "out.png").string()});
+    const auto out = scratch.path() / "no" / "such" / "out.png";
+    auto child = start({"--pdf", deck().string(), "--qa-capture", out.string()}, {}, true);
     ASSERT_TRUE(child) << child.error();
     const auto exit_code = wait_exit(*child, 40s);
     ASSERT_TRUE(exit_code);
-    EXPECT_NE(*exit_code, 0);
+    EXPECT_EQ(*exit_code, 1);
+    expect_qa_failure_line(child->captured_stdout(),
+                           "Error: QA capture: the screenshot could not be written to " + out.string() + ": ");
 }
 
 }  // namespace
