@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/read_only_file.h"
@@ -46,37 +47,26 @@ public:
         if (handle_ != nullptr) close_(handle_);
     }
     void* get() const { return handle_; }
+    void reset() {
+        if (handle_ != nullptr) close_(std::exchange(handle_, nullptr));
+    }
 
 private:
     void* handle_;
     void (*close_)(void*);
 };
 
-// Takes the bitmap's rows into a new PageImage: the one copy a render makes.
-std::optional<SharedPageImage> copy_bitmap(const pdfium::Api& api, pdfium::Bitmap bitmap, int width, int height) {
-    if (api.bitmap_get_width(bitmap) != width || api.bitmap_get_height(bitmap) != height ||
-        api.bitmap_get_format(bitmap) != pdfium::BITMAP_FORMAT_BGRA) {
-        return std::nullopt;
-    }
-    const auto* buffer = static_cast<const std::uint8_t*>(api.bitmap_get_buffer(bitmap));
-    const int stride = api.bitmap_get_stride(bitmap);
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-    if (buffer == nullptr || stride < 0 || static_cast<std::size_t>(stride) < row_bytes) return std::nullopt;
-
+// The page image's own buffer, sized for a width x height picture, or nothing when it
+// cannot be had.
+std::shared_ptr<PageImage> page_image_buffer(int width, int height) {
     try {
         auto image = std::make_shared<PageImage>();
         image->width = static_cast<std::uint64_t>(width);
         image->height = static_cast<std::uint64_t>(height);
-        image->pixels.reserve(row_bytes * static_cast<std::size_t>(height));
-        // Row by row, so the premultiplication pass reads each row while it is still in cache.
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-            image->pixels.insert(image->pixels.end(), row, row + row_bytes);
-            premultiply_rgba(std::span(image->pixels).last(row_bytes));
-        }
-        return SharedPageImage(std::move(image));
+        image->pixels.resize(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
+        return image;
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -165,7 +155,11 @@ std::expected<SharedPageImage, std::string> PdfiumEngine::render_page(std::uint6
 
     auto size = render_size(api.get_page_width(loaded.get()), api.get_page_height(loaded.get()), width);
     if (!size) return failed();
-    ScopedHandle bitmap(api.bitmap_create_ex(size->width, size->height, pdfium::BITMAP_FORMAT_BGRA, nullptr, 0),
+    // The library draws straight into the page image's buffer: no second bitmap, no copy.
+    auto image = page_image_buffer(size->width, size->height);
+    if (!image) return failed();
+    ScopedHandle bitmap(api.bitmap_create_ex(size->width, size->height, pdfium::BITMAP_FORMAT_BGRA,
+                                             image->pixels.data(), size->width * 4),
                         api.bitmap_destroy);
     if (bitmap.get() == nullptr) return failed();
 
@@ -174,9 +168,14 @@ std::expected<SharedPageImage, std::string> PdfiumEngine::render_page(std::uint6
     if (document_->form != nullptr) {
         api.ffl_draw(document_->form, bitmap.get(), loaded.get(), 0, 0, size->width, size->height, 0, RENDER_FLAGS);
     }
-    auto image = copy_bitmap(api, bitmap.get(), size->width, size->height);
-    if (!image) return failed();
-    return *image;
+    if (api.bitmap_get_width(bitmap.get()) != size->width || api.bitmap_get_height(bitmap.get()) != size->height ||
+        api.bitmap_get_format(bitmap.get()) != pdfium::BITMAP_FORMAT_BGRA ||
+        api.bitmap_get_buffer(bitmap.get()) != image->pixels.data()) {
+        return failed();
+    }
+    bitmap.reset();
+    premultiply_rgba(image->pixels);
+    return SharedPageImage(std::move(image));
 }
 
 std::expected<std::string, std::string> PdfiumEngine::extract_page_text(std::uint64_t page) {
