@@ -230,7 +230,9 @@ void welcome_card(App& app, FrameContext& frame) {
         space(16);
         const float button_w = text_size("Abrir PDF", TextStyle::Normal, true).x + 32;
         ImGui::SetCursorScreenPos(ImVec2(left + std::max(0.0f, (column - button_w) / 2), ImGui::GetCursorScreenPos().y));
-        if (framed_button("Abrir PDF", rgba(31, 119, 130, 255), ImVec2(button_w, 30)).clicked) pick_pdf_and_load(app);
+        if (framed_button("Abrir PDF", rgba(31, 119, 130, 255), ImVec2(button_w, 30), true, rgba(255, 255, 255, 255)).clicked) {
+            pick_pdf_and_load(app);
+        }
     }
     ImGui::PopTextWrapPos();
     card.end();

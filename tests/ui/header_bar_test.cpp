@@ -100,6 +100,19 @@ TEST(Toolbar, EnableRulesAndTheCacheResetGuard) {
     EXPECT_TRUE(ui::cache_reset_allowed(std::nullopt, t0));
 }
 
+TEST(Toolbar, ButtonFillsItsCellWhateverTheText) {
+    HeadlessGui gui;
+    ImGui::NewFrame();
+    ImGui::Begin("probe");
+    for (const char* text : {"Opcoes", "a caption far wider than the one hundred and twenty eight points of a cell"}) {
+        ui::toolbar_button(text, ui::rgba(59, 65, 69, 255));
+        EXPECT_EQ(ImGui::GetItemRectSize().x, 128.0f) << text;
+        EXPECT_EQ(ImGui::GetItemRectSize().y, 30.0f) << text;
+    }
+    ImGui::End();
+    ImGui::Render();
+}
+
 TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {
     AppRig rig;
     ui::App& app = rig.create();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "draw_probe.h"
 #include "ui/monitors.h"
 #include "ui/pen_input.h"
 #include "ui/slide_view.h"
 #include "ui/translate.h"
+#include "ui/widgets.h"
 #include "ui_rig.h"
 
 namespace pralune::test {
@@ -26,6 +28,14 @@ TEST(WelcomeCard, LoadingTimeAlwaysHasOneDecimal) {
     EXPECT_EQ(ui::loading_time_text(std::chrono::seconds(2)), "Tempo 2.0s");
     EXPECT_EQ(ui::loading_time_text(std::chrono::milliseconds(1440)), "Tempo 1.4s");
     EXPECT_EQ(ui::loading_time_text(std::chrono::nanoseconds(0)), "Tempo 0.0s");
+}
+
+TEST(WelcomeCard, OpenButtonTextIsOpaqueWhite) {
+    AppRig rig;
+    rig.create();
+    rig.frame(10ms);
+    EXPECT_TRUE(drawn_in("##central_panel", ui::rgba(255, 255, 255, 255)));
+    EXPECT_FALSE(drawn_in("##central_panel", ui::BUTTON_TEXT));
 }
 
 TEST(SlideFit, KeepsTheAspectRatio) {

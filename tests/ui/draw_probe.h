@@ -1,0 +1,33 @@
+#pragma once
+// What one GUI window drew in the last rendered frame: where the vertices of a colour lie.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "ui/colors.h"
+
+namespace pralune::test {
+
+struct DrawnArea {
+    ImVec2 min, max;
+    float centre_x() const { return (min.x + max.x) / 2; }
+};
+
+// The bounding box of the vertices of `window` drawn in `colour` (as the GUI draws it).
+inline std::optional<DrawnArea> drawn_in(const char* window, ui::Rgba colour) {
+    ImGuiWindow* w = ImGui::FindWindowByName(window);
+    if (!w || !w->DrawList) return std::nullopt;
+    const ImU32 wanted = ui::to_u32(colour);
+    std::optional<DrawnArea> area;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
+        if (v.col != wanted) continue;
+        if (!area) area = DrawnArea{v.pos, v.pos};
+        area->min = ImVec2(std::min(area->min.x, v.pos.x), std::min(area->min.y, v.pos.y));
+        area->max = ImVec2(std::max(area->max.x, v.pos.x), std::max(area->max.y, v.pos.y));
+    }
+    return area;
+}
+
+}  // namespace pralune::test
