@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "draw_probe.h"
 #include "ui/header_bar.h"
 #include "ui/widgets.h"
 #include "ui_rig.h"
@@ -111,6 +114,21 @@ TEST(Toolbar, ButtonFillsItsCellWhateverTheText) {
     }
     ImGui::End();
     ImGui::Render();
+}
+
+TEST(HeaderLook, TealStrokesAreLaidOverTheirFill) {
+    // The brand box's stroke over its fill shows as egui would draw it: a bright teal line.
+    const ui::Rgba brand = ui::over(ui::rgba(31, 196, 181, 95), ui::rgba(18, 27, 32, 255));
+    EXPECT_EQ((std::array{brand.r, brand.g, brand.b, brand.a}), (std::array<std::uint8_t, 4>{42, 213, 201, 255}));
+    const ui::Rgba plain = ui::over(ui::rgba(45, 58, 63, 255), ui::rgba(18, 27, 32, 255));
+    EXPECT_EQ((std::array{plain.r, plain.g, plain.b}), (std::array<std::uint8_t, 3>{45, 58, 63}));
+
+    AppRig rig;
+    rig.create();
+    rig.frame(10ms);
+    EXPECT_TRUE(drawn_in("##header", brand));
+    EXPECT_TRUE(drawn_in("##header", ui::over(ui::rgba(31, 196, 181, 75), ui::rgba(14, 20, 24, 235))));  // separator
+    EXPECT_FALSE(drawn_in("##header", ui::rgba(31, 196, 181, 95)));
 }
 
 TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {
