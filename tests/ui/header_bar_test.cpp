@@ -131,6 +131,34 @@ TEST(HeaderLook, TealStrokesAreLaidOverTheirFill) {
     EXPECT_FALSE(drawn_in("##header", ui::rgba(31, 196, 181, 95)));
 }
 
+TEST(HeaderLook, BrandNameAndVersionBadgeShareOneCentreLine) {
+    AppRig rig;
+    rig.create();
+    // How far below the top of its line the name's glyphs begin, drawn alone at a known place.
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 400));
+    ImGui::Begin("glyph_probe");
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    ui::label("Pralune", ui::TextStyle::Normal, ui::BADGE_TEXT, true);
+    const float name_height = ui::text_size("Pralune", ui::TextStyle::Normal, true).y;
+    ImGui::End();
+    ImGui::Render();
+    const auto probe = drawn_in("glyph_probe", ui::BADGE_TEXT);
+    ASSERT_TRUE(probe);
+    const float glyph_offset = probe->min.y - 100;
+
+    rig.frame(10ms);
+    const auto box = drawn_in("##header", ui::rgba(18, 27, 32, 255));
+    const auto badge = drawn_in("##header", ui::rgba(20, 86, 92, 255));
+    ASSERT_TRUE(box && badge);
+    const auto name = drawn_in("##header", ui::BADGE_TEXT, DrawnArea{box->min, ImVec2(badge->min.x, box->max.y)});
+    ASSERT_TRUE(name);
+    const float name_centre = name->min.y - glyph_offset + name_height / 2;
+    EXPECT_NEAR(name_centre, badge->centre_y(), 1.0f);
+    EXPECT_NEAR(badge->centre_y(), box->centre_y(), 1.0f);
+}
+
 TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {
     AppRig rig;
     ui::App& app = rig.create();
