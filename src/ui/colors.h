@@ -14,6 +14,15 @@ struct Rgba {
 
 constexpr Rgba rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { return Rgba{r, g, b, a}; }
 
+// `top` laid over `bottom`, both premultiplied. A stroke whose colour channels pass its alpha
+// adds light that straight alpha cannot carry, so it is laid over the fill it lies on first.
+constexpr Rgba over(Rgba top, Rgba bottom) {
+    auto mix = [&](std::uint8_t t, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::min(255, t + (b * (255 - top.a) + 127) / 255));
+    };
+    return Rgba{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
+}
+
 // The straight-alpha colour the GUI draws with.
 inline ImVec4 to_vec4(Rgba c) {
     if (c.a == 0) return ImVec4(0, 0, 0, 0);

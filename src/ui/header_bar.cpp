@@ -46,8 +46,15 @@ void brand_block(App& app, FrameContext& frame) {
     const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     {
         FramedBox box(BoxStyle{margins(12, 7), 8.0f, rgba(18, 27, 32, 255), rgba(31, 196, 181, 95), 0});
+        // The name and the taller badge stand centred on one line, as in a row of the toolkit.
+        const float name_h = text_size("Pralune", TextStyle::Normal, true).y;
+        const float badge_h = text_size(version_text(), TextStyle::Small, true).y + 6;
+        const float line_h = std::max(name_h, badge_h);
+        const ImVec2 line = ImGui::GetCursorScreenPos();
+        ImGui::SetCursorScreenPos(ImVec2(line.x, line.y + (line_h - name_h) / 2));
         label("Pralune", TextStyle::Normal, LIGHT, true);
         ImGui::SameLine();
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, line.y + (line_h - badge_h) / 2));
         badge_with_tooltip_str(version_text(), rgba(20, 86, 92, 255));
         box.end();
     }

@@ -45,7 +45,9 @@ float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelSty
         // Along the inner edge, drawn past the window's clipping of its margins.
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->PushClipRect(min, max, false);
-        const ImU32 colour = style.stroke ? to_u32(*style.stroke) : ImGui::GetColorU32(ImGuiCol_Separator);
+        const ImU32 colour = !style.stroke ? ImGui::GetColorU32(ImGuiCol_Separator)
+                             : style.fill  ? to_u32(over(*style.stroke, *style.fill))
+                                           : to_u32(*style.stroke);
         ImVec2 a = min, b = max;
         switch (*separator) {
             case Side::Top: a = ImVec2(min.x, max.y - 0.5f); b = ImVec2(max.x, max.y - 0.5f); break;
@@ -134,8 +136,9 @@ void FramedBox::end() {
     splitter_.SetCurrentChannel(draw_list_, 0);
     if (style_.fill) draw_list_->AddRectFilled(start_, outer_max, to_u32(*style_.fill), style_.radius);
     if (style_.stroke) {
+        const Rgba stroke = style_.fill ? over(*style_.stroke, *style_.fill) : *style_.stroke;
         draw_list_->AddRect(ImVec2(start_.x + 0.5f, start_.y + 0.5f), ImVec2(outer_max.x - 0.5f, outer_max.y - 0.5f),
-                            to_u32(*style_.stroke), style_.radius, 0, 1.0f);
+                            to_u32(stroke), style_.radius, 0, 1.0f);
     }
     splitter_.Merge(draw_list_);
 }

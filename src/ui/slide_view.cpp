@@ -83,6 +83,31 @@ void centred_label(std::string_view text, TextStyle style, Rgba colour, float co
     label(text, style, colour, strong);
 }
 
+// Text wrapped at the column, each line centred in it as the card's items are.
+void centred_wrapped_label(std::string_view text, TextStyle style, Rgba colour, float column_left, float column_width) {
+    ImFont* font = font_for(style, false);
+    if (font) ImGui::PushFont(font);
+    ImFont* current = ImGui::GetFont();
+    const float scale = ImGui::GetFontSize() / current->FontSize;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    do {
+        const char* paragraph_end = std::find(p, end, '\n');
+        do {
+            const char* line_end = current->CalcWordWrapPositionA(scale, p, paragraph_end, column_width);
+            if (line_end == p && p < paragraph_end) ++line_end;  // a word wider than the column
+            const std::string_view line(p, static_cast<std::size_t>(line_end - p));
+            const float w = ImGui::CalcTextSize(line.data(), line.data() + line.size()).x;
+            ImGui::SetCursorScreenPos(ImVec2(column_left + std::max(0.0f, (column_width - w) / 2), ImGui::GetCursorScreenPos().y));
+            label(line, style, colour);
+            p = line_end;
+            while (p < paragraph_end && (*p == ' ' || *p == '\t')) ++p;
+        } while (p < paragraph_end);
+        p = paragraph_end < end ? paragraph_end + 1 : end;
+    } while (p < end);
+    if (font) ImGui::PopFont();
+}
+
 }  // namespace
 
 ImVec2 fit_size(float width, float height, ImVec2 available) {
@@ -204,12 +229,13 @@ void welcome_card(App& app, FrameContext& frame) {
     if (c.status) {
         centred_label("Erro ao carregar PDF", TextStyle::Heading, LIGHT, left, column);
         if (c.current_path && !c.current_path->empty()) {
-            wrapped_label(fmt::format("Arquivo: {}", *c.current_path), TextStyle::Small, MUTED);
+            centred_wrapped_label(fmt::format("Arquivo: {}", *c.current_path), TextStyle::Small, MUTED, left, column);
         }
         space(10);
-        wrapped_label(*c.status, TextStyle::Normal, rgba(196, 65, 73, 255));
+        centred_wrapped_label(*c.status, TextStyle::Normal, rgba(196, 65, 73, 255), left, column);
         space(10);
-        wrapped_label("Verifique o VC++ Redistributable, PDFium e permissoes da pasta TEMP.", TextStyle::Small, MUTED);
+        centred_wrapped_label("Verifique o VC++ Redistributable, PDFium e permissoes da pasta TEMP.", TextStyle::Small,
+                              MUTED, left, column);
     } else if (c.current_path) {
         if (!c.current_path->empty()) {
             centred_label("Carregando PDF", TextStyle::Heading, LIGHT, left, column);
@@ -230,7 +256,9 @@ void welcome_card(App& app, FrameContext& frame) {
         space(16);
         const float button_w = text_size("Abrir PDF", TextStyle::Normal, true).x + 32;
         ImGui::SetCursorScreenPos(ImVec2(left + std::max(0.0f, (column - button_w) / 2), ImGui::GetCursorScreenPos().y));
-        if (framed_button("Abrir PDF", rgba(31, 119, 130, 255), ImVec2(button_w, 30)).clicked) pick_pdf_and_load(app);
+        if (framed_button("Abrir PDF", rgba(31, 119, 130, 255), ImVec2(button_w, 30), true, rgba(255, 255, 255, 255)).clicked) {
+            pick_pdf_and_load(app);
+        }
     }
     ImGui::PopTextWrapPos();
     card.end();

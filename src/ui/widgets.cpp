@@ -9,7 +9,6 @@ namespace {
 const BoxStyle BADGE_BOX{margins(8, 3), 6.0f, std::nullopt, std::nullopt, 0};
 const BoxStyle CHIP_BOX{margins(10, 7), 7.0f, rgba(20, 28, 33, 255), rgba(45, 58, 63, 255), 84};
 constexpr Rgba CHIP_CAPTION = rgba(116, 132, 136, 255);
-constexpr Rgba BUTTON_TEXT = rgba(238, 246, 244, 255);
 
 Response badge(std::string_view text, Rgba fill) {
     BoxStyle style = BADGE_BOX;
@@ -65,16 +64,17 @@ ImVec2 framed_button_size(std::string_view text, ImVec2 min_size) {
     return ImVec2(std::max(min_size.x, natural.x + 16), std::max(min_size.y, natural.y + 8));
 }
 
-Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled) {
+namespace {
+
+Response button_of_size(std::string_view text, Rgba fill, ImVec2 size, bool enabled, Rgba text_colour) {
     ImFont* font = font_for(TextStyle::Normal, true);
     if (font) ImGui::PushFont(font);
     push_colour(ImGuiCol_Button, fill);
     push_colour(ImGuiCol_ButtonHovered, brighter(fill));
     push_colour(ImGuiCol_ButtonActive, brighter(brighter(fill)));
-    push_colour(ImGuiCol_Text, BUTTON_TEXT);
+    push_colour(ImGuiCol_Text, text_colour);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     const std::string id(text);
-    const ImVec2 size = framed_button_size(text, min_size);
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(id.c_str(), size);
     ImGui::EndDisabled();
@@ -85,6 +85,15 @@ Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool e
     return Response{hovered, clicked && enabled};
 }
 
-Response toolbar_button(std::string_view text, Rgba fill) { return framed_button(text, fill, ImVec2(128, 30)); }
+}  // namespace
+
+Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled, Rgba text_colour) {
+    return button_of_size(text, fill, framed_button_size(text, min_size), enabled, text_colour);
+}
+
+// The toolbar row reserves 128 x 30 per button, so a button never grows past its cell.
+Response toolbar_button(std::string_view text, Rgba fill) {
+    return button_of_size(text, fill, ImVec2(128, 30), true, BUTTON_TEXT);
+}
 
 }  // namespace pralune::ui

@@ -15,6 +15,7 @@ struct Response {
 };
 
 inline constexpr Rgba BADGE_TEXT = rgba(235, 245, 242, 255);
+inline constexpr Rgba BUTTON_TEXT = rgba(238, 246, 244, 255);
 
 // Whether a hover text shows: badge_with_tooltip only for a present, non-empty text;
 // badge_with_tooltip_str (and nothing else) for any present text.
@@ -32,11 +33,12 @@ void status_chip(std::string_view caption, std::string value, Rgba value_colour,
                  std::optional<std::string> hover = std::nullopt);
 float status_chip_width(std::string_view caption, std::string_view value);
 
-// A framed button of the toolbar, 128 x 30.
+// A framed button of the toolbar, exactly 128 x 30 whatever its text.
 Response toolbar_button(std::string_view text, Rgba fill);
 // The size framed_button takes for `text`: its text with some room, at least `min_size`.
 ImVec2 framed_button_size(std::string_view text, ImVec2 min_size);
-// A framed button with the toolbar's text style, at least `min_size`.
-Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled = true);
+// A framed button with strong normal text, at least `min_size`.
+Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled = true,
+                       Rgba text_colour = BUTTON_TEXT);
 
 }  // namespace pralune::ui

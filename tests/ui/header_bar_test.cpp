@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "draw_probe.h"
 #include "ui/header_bar.h"
 #include "ui/widgets.h"
 #include "ui_rig.h"
@@ -98,6 +101,62 @@ TEST(Toolbar, EnableRulesAndTheCacheResetGuard) {
     EXPECT_FALSE(ui::cache_reset_allowed(t0, t0 + 749'999'999ns));
     EXPECT_TRUE(ui::cache_reset_allowed(t0, t0 + 750'000'000ns));
     EXPECT_TRUE(ui::cache_reset_allowed(std::nullopt, t0));
+}
+
+TEST(Toolbar, ButtonFillsItsCellWhateverTheText) {
+    HeadlessGui gui;
+    ImGui::NewFrame();
+    ImGui::Begin("probe");
+    for (const char* text : {"Opcoes", "a caption far wider than the one hundred and twenty eight points of a cell"}) {
+        ui::toolbar_button(text, ui::rgba(59, 65, 69, 255));
+        EXPECT_EQ(ImGui::GetItemRectSize().x, 128.0f) << text;
+        EXPECT_EQ(ImGui::GetItemRectSize().y, 30.0f) << text;
+    }
+    ImGui::End();
+    ImGui::Render();
+}
+
+TEST(HeaderLook, TealStrokesAreLaidOverTheirFill) {
+    // The brand box's stroke over its fill shows as egui would draw it: a bright teal line.
+    const ui::Rgba brand = ui::over(ui::rgba(31, 196, 181, 95), ui::rgba(18, 27, 32, 255));
+    EXPECT_EQ((std::array{brand.r, brand.g, brand.b, brand.a}), (std::array<std::uint8_t, 4>{42, 213, 201, 255}));
+    const ui::Rgba plain = ui::over(ui::rgba(45, 58, 63, 255), ui::rgba(18, 27, 32, 255));
+    EXPECT_EQ((std::array{plain.r, plain.g, plain.b}), (std::array<std::uint8_t, 3>{45, 58, 63}));
+
+    AppRig rig;
+    rig.create();
+    rig.frame(10ms);
+    EXPECT_TRUE(drawn_in("##header", brand));
+    EXPECT_TRUE(drawn_in("##header", ui::over(ui::rgba(31, 196, 181, 75), ui::rgba(14, 20, 24, 235))));  // separator
+    EXPECT_FALSE(drawn_in("##header", ui::rgba(31, 196, 181, 95)));
+}
+
+TEST(HeaderLook, BrandNameAndVersionBadgeShareOneCentreLine) {
+    AppRig rig;
+    rig.create();
+    // How far below the top of its line the name's glyphs begin, drawn alone at a known place.
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(400, 400));
+    ImGui::Begin("glyph_probe");
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    ui::label("Pralune", ui::TextStyle::Normal, ui::BADGE_TEXT, true);
+    const float name_height = ui::text_size("Pralune", ui::TextStyle::Normal, true).y;
+    ImGui::End();
+    ImGui::Render();
+    const auto probe = drawn_in("glyph_probe", ui::BADGE_TEXT);
+    ASSERT_TRUE(probe);
+    const float glyph_offset = probe->min.y - 100;
+
+    rig.frame(10ms);
+    const auto box = drawn_in("##header", ui::rgba(18, 27, 32, 255));
+    const auto badge = drawn_in("##header", ui::rgba(20, 86, 92, 255));
+    ASSERT_TRUE(box && badge);
+    const auto name = drawn_in("##header", ui::BADGE_TEXT, DrawnArea{box->min, ImVec2(badge->min.x, box->max.y)});
+    ASSERT_TRUE(name);
+    const float name_centre = name->min.y - glyph_offset + name_height / 2;
+    EXPECT_NEAR(name_centre, badge->centre_y(), 1.0f);
+    EXPECT_NEAR(badge->centre_y(), box->centre_y(), 1.0f);
 }
 
 TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {

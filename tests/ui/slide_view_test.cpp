@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "draw_probe.h"
 #include "ui/monitors.h"
 #include "ui/pen_input.h"
 #include "ui/slide_view.h"
 #include "ui/translate.h"
+#include "ui/widgets.h"
 #include "ui_rig.h"
 
 namespace pralune::test {
@@ -26,6 +28,37 @@ TEST(WelcomeCard, LoadingTimeAlwaysHasOneDecimal) {
     EXPECT_EQ(ui::loading_time_text(std::chrono::seconds(2)), "Tempo 2.0s");
     EXPECT_EQ(ui::loading_time_text(std::chrono::milliseconds(1440)), "Tempo 1.4s");
     EXPECT_EQ(ui::loading_time_text(std::chrono::nanoseconds(0)), "Tempo 0.0s");
+}
+
+TEST(WelcomeCard, OpenButtonTextIsOpaqueWhite) {
+    AppRig rig;
+    rig.create();
+    rig.frame(10ms);
+    EXPECT_TRUE(drawn_in("##central_panel", ui::rgba(255, 255, 255, 255)));
+    EXPECT_FALSE(drawn_in("##central_panel", ui::BUTTON_TEXT));
+}
+
+TEST(WelcomeCard, ErrorTextsAreCentredInTheCard) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    app.controller.current_path = "/tmp/a.pdf";
+    app.controller.status = "PDFium could not load the document";
+    rig.frame(10ms);
+    rig.frame(20ms);
+    const auto card = drawn_in("##central_panel", ui::rgba(18, 25, 30, 255));
+    const auto status = drawn_in("##central_panel", ui::rgba(196, 65, 73, 255));
+    const auto small_lines = drawn_in("##central_panel", ui::rgba(160, 176, 174, 255));  // "Arquivo:", the hint
+    ASSERT_TRUE(card && status && small_lines);
+    EXPECT_NEAR(status->centre_x(), card->centre_x(), 4.0f);
+    EXPECT_NEAR(small_lines->centre_x(), card->centre_x(), 4.0f);
+
+    // A text wider than the column wraps, and stays inside the card.
+    app.controller.status = std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z');
+    rig.frame(30ms);
+    const auto wrapped = drawn_in("##central_panel", ui::rgba(196, 65, 73, 255));
+    ASSERT_TRUE(wrapped);
+    EXPECT_GT(wrapped->max.y - wrapped->min.y, 2 * ImGui::GetTextLineHeight());
+    EXPECT_NEAR(wrapped->centre_x(), card->centre_x(), 4.0f);
 }
 
 TEST(SlideFit, KeepsTheAspectRatio) {
