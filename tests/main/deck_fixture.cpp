@@ -8,16 +8,16 @@ namespace pralune::test {
 namespace {
 
 PdfSpec text_deck(int pages) {
-    PdfSpec spec;
+    PdfSpec doc;
     for (int i = 0; i < pages; ++i) {
         PdfPage page;
         page.width = 960;
         page.height = 540;
         page.font_size = 28;
         page.lines = {"Slide " + std::to_string(i + 1), "Pralune"};
-        spec.pages.push_back(page);
+        doc.pages.push_back(page);
     }
-    return spec;
+    return doc;
 }
 
 }  // namespace
@@ -27,9 +27,9 @@ void write_text_deck(const std::string& path, int pages) {
 }
 
 void write_broken_pdf(const std::string& path) {
-    PdfSpec spec = text_deck(1);
-    spec.cut_after = 40;
-    ASSERT_TRUE(write_pdf(path, spec)) << path;
+    PdfSpec doc = text_deck(1);
+    doc.cut_after = 40;
+    ASSERT_TRUE(write_pdf(path, doc)) << path;
 }
 
 }  // namespace pralune::test

@@ -25,9 +25,9 @@ class PdfiumEngineTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(engine.bind()); }
 
-    std::string write(const std::string& name, const PdfSpec& spec) {
+    std::string write(const std::string& name, const PdfSpec& doc) {
         auto path = (folder / name).string();
-        EXPECT_TRUE(test::write_pdf(path, spec));
+        EXPECT_TRUE(test::write_pdf(path, doc));
         return path;
     }
 

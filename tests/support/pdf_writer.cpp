@@ -211,20 +211,20 @@ private:
 
 }  // namespace
 
-std::string pdf_bytes(const PdfSpec& spec) {
+std::string pdf_bytes(const PdfSpec& doc) {
     CodeTable codes;
     std::vector<std::string> contents;  // distinct content streams
     std::unordered_map<std::string, std::size_t> content_index;
-    std::vector<std::size_t> page_content(spec.pages.size());
-    for (std::size_t i = 0; i < spec.pages.size(); ++i) {
-        std::string content = content_of(spec.pages[i], codes);
+    std::vector<std::size_t> page_content(doc.pages.size());
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        std::string content = content_of(doc.pages[i], codes);
         auto [it, added] = content_index.try_emplace(content, contents.size());
         if (added) contents.push_back(std::move(content));
         page_content[i] = it->second;
     }
 
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    out.reserve(spec.pages.size() * 100 + 4096);
+    out.reserve(doc.pages.size() * 100 + 4096);
     ObjectWriter writer(out);
 
     std::vector<int> content_ids;
@@ -236,9 +236,9 @@ std::string pdf_bytes(const PdfSpec& spec) {
 
     std::string kids;
     std::string fields;
-    kids.reserve(spec.pages.size() * 12);
-    for (std::size_t i = 0; i < spec.pages.size(); ++i) {
-        const PdfPage& page = spec.pages[i];
+    kids.reserve(doc.pages.size() * 12);
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        const PdfPage& page = doc.pages[i];
         const int page_id = writer.reserve();
         std::string body = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(page.width) + " " +
                            number(page.height) + "] /Contents " + std::to_string(content_ids[page_content[i]]) +
@@ -290,12 +290,12 @@ std::string pdf_bytes(const PdfSpec& spec) {
         writer.object(MAPPED_FONT, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >>");
         writer.stream(TO_UNICODE, "", codes.cmap());
     }
-    writer.object(PAGES, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(spec.pages.size()) +
+    writer.object(PAGES, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(doc.pages.size()) +
                              " /Resources << /Font << " + fonts + " >> >> >>");
     std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
     if (!fields.empty()) {
         bool needs_appearances = false;
-        for (const auto& page : spec.pages) needs_appearances |= page.field && !page.field->appearance;
+        for (const auto& page : doc.pages) needs_appearances |= page.field && !page.field->appearance;
         catalog += " /AcroForm << /Fields [" + fields + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >>";
         if (needs_appearances) catalog += " /NeedAppearances true";
         catalog += " >>";
@@ -303,7 +303,7 @@ std::string pdf_bytes(const PdfSpec& spec) {
     writer.object(CATALOG, catalog + " >>");
     writer.finish();
 
-    if (spec.cut_after && *spec.cut_after < out.size()) out.resize(*spec.cut_after);
+    if (doc.cut_after && *doc.cut_after < out.size()) out.resize(*doc.cut_after);
     return out;
 }
 
@@ -314,8 +314,8 @@ bool write_file_bytes(const std::filesystem::path& path, std::string_view bytes)
     return static_cast<bool>(file);
 }
 
-bool write_pdf(const std::filesystem::path& path, const PdfSpec& spec) {
-    return write_file_bytes(path, pdf_bytes(spec));
+bool write_pdf(const std::filesystem::path& path, const PdfSpec& doc) {
+    return write_file_bytes(path, pdf_bytes(doc));
 }
 
 bool encrypt_pdf(const std::filesystem::path& input, const std::filesystem::path& output,

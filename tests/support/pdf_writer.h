@@ -62,9 +62,9 @@ struct PdfSpec {
 
 // The file's bytes. Pages with the same lines share one content stream, so a document of
 // tens of thousands of equal pages stays small and quick to write.
-std::string pdf_bytes(const PdfSpec& spec);
+std::string pdf_bytes(const PdfSpec& doc);
 
-bool write_pdf(const std::filesystem::path& path, const PdfSpec& spec);
+bool write_pdf(const std::filesystem::path& path, const PdfSpec& doc);
 
 bool write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 

@@ -491,19 +491,19 @@ TEST(AudienceWindow, PlacedOnTheChosenMonitorElseTheDefaultRectangle) {
     app.preferences.target_screen = 1;
     app.preferences.strict_fullscreen = false;
     app.preferences.language = ui::Language::Portuguese;
-    auto spec = ui::audience_window_spec(app);
-    EXPECT_EQ(spec.left, -1280);
-    EXPECT_EQ(spec.width, 1280);
-    EXPECT_EQ(spec.height, 1024);
-    EXPECT_FALSE(spec.fullscreen);
-    EXPECT_TRUE(spec.decorated);
-    EXPECT_EQ(spec.title, "Visão da Platéia");
+    auto doc = ui::audience_window_spec(app);
+    EXPECT_EQ(doc.left, -1280);
+    EXPECT_EQ(doc.width, 1280);
+    EXPECT_EQ(doc.height, 1024);
+    EXPECT_FALSE(doc.fullscreen);
+    EXPECT_TRUE(doc.decorated);
+    EXPECT_EQ(doc.title, "Visão da Platéia");
     app.preferences.target_screen = 2;
-    spec = ui::audience_window_spec(app);
-    EXPECT_EQ(spec.left, 0);
-    EXPECT_EQ(spec.top, 0);
-    EXPECT_EQ(spec.width, 1920);
-    EXPECT_EQ(spec.height, 1080);
+    doc = ui::audience_window_spec(app);
+    EXPECT_EQ(doc.left, 0);
+    EXPECT_EQ(doc.top, 0);
+    EXPECT_EQ(doc.width, 1920);
+    EXPECT_EQ(doc.height, 1080);
 }
 
 TEST(AudienceWindow, ViewCarriesThePageStrokesAndCuts) {

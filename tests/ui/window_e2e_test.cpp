@@ -40,10 +40,10 @@ protected:
 
     // Pages of distinct shapes so that a capture tells which page it shows.
     std::filesystem::path deck() {
-        PdfSpec spec;
-        spec.pages = {page(612, 792, "Page one"), page(792, 612, "Page two"), page(1000, 300, "Page three")};
+        PdfSpec doc;
+        doc.pages = {page(612, 792, "Page one"), page(792, 612, "Page two"), page(1000, 300, "Page three")};
         const auto path = scratch.path() / "deck.pdf";
-        EXPECT_TRUE(write_pdf(path, spec));
+        EXPECT_TRUE(write_pdf(path, doc));
         return path;
     }
 
@@ -131,10 +131,10 @@ TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsIt) {
 }
 
 TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
-    PdfSpec spec;
-    spec.pages = {page(792, 612, "Landscape")};
+    PdfSpec doc;
+    doc.pages = {page(792, 612, "Landscape")};
     const auto pdf = scratch.path() / "wide.pdf";
-    ASSERT_TRUE(write_pdf(pdf, spec));
+    ASSERT_TRUE(write_pdf(pdf, doc));
     // No QA capture here: its 4 s would race the drag on a busy machine. The window is
     // grabbed instead, once the page shows and again after the drag.
     auto child = start({"--pdf", pdf.string()});
@@ -185,11 +185,11 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
 }
 
 TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
-    PdfSpec spec;
-    spec.pages = {PdfPage{}};
-    spec.cut_after = 40;
+    PdfSpec doc;
+    doc.pages = {PdfPage{}};
+    doc.cut_after = 40;
     const auto pdf = scratch.path() / "broken.pdf";
-    ASSERT_TRUE(write_pdf(pdf, spec));
+    ASSERT_TRUE(write_pdf(pdf, doc));
     const auto out = scratch.path() / "out.png";
     const auto started = std::chrono::steady_clock::now();
     auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);

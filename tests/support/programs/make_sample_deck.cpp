@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.pdf\n", argv[0]);
         return 2;
     }
-    pralune::test::PdfSpec spec;
+    pralune::test::PdfSpec doc;
     // ASCII only: the writer draws other characters with stand-in glyphs.
-    spec.pages = {
+    doc.pages = {
         slide({"Welcome to Pralune", "", "A sample deck", "by Ostrevo"}, 40),
         slide({"1. Opening", "", "One PDF per presentation, one page per slide.",
                "The audience sees the current slide full screen."},
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         slide({"3. Next", "", "The operator's desk previews the next slide."}, 30),
         slide({"Thank you!", "", "End of the sample deck."}, 40),
     };
-    if (!pralune::test::write_pdf(argv[1], spec)) {
+    if (!pralune::test::write_pdf(argv[1], doc)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
