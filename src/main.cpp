@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "cli/dispatch.h"
+#include "cli/window_module.h"
 #include "cli/window_path.h"
 #include "platform/threads.h"
-#include "ui/run_native_app.h"
 
 int main(int argc, char** argv) {
     pralune::platform::current_thread_number();  // the main thread is number 1
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
         pralune::cli::end_process(*code);
     }
     // The window options are read again by the window shell itself.
-    return pralune::cli::run_window_path([] { return pralune::run_native_app(); });
+    return pralune::cli::run_window_path([] { return pralune::cli::run_window_module(); });
 }

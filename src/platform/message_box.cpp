@@ -1,9 +1,10 @@
 #include "platform/message_box.h"
 
-#include <SDL.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/dynamic_library.h"
 
 namespace pralune::platform {
 namespace {
@@ -11,6 +12,20 @@ namespace {
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+// SDL is loaded only when a box must be shown: the command-line modes (one per playlist
+// thumbnail) would otherwise pay for loading its whole dependency tree on every start.
+using ShowSimpleMessageBox = int (*)(std::uint32_t flags, const char* title, const char* message, void* window);
+constexpr std::uint32_t kErrorBoxFlag = 0x10;  // SDL_MESSAGEBOX_ERROR
+
+bool show_sdl_box(const std::string& caption, const std::string& text) {
+    if (!standard_search_skips_current_folder()) return false;
+    auto sdl = DynamicLibrary::open("libSDL2-2.0.so.0");
+    if (!sdl) return false;
+    auto show = sdl->symbol("SDL_ShowSimpleMessageBox");
+    if (!show) return false;
+    return reinterpret_cast<ShowSimpleMessageBox>(*show)(kErrorBoxFlag, caption.c_str(), text.c_str(), nullptr) == 0;
 }
 
 }  // namespace
@@ -21,9 +36,7 @@ void show_error_box(const std::string& caption, const std::string& text) {
     // Without a display SDL may hand the box to a dialog program that cannot show it and
     // still report success, losing the text; go straight to standard error then.
     if ((headless == nullptr || *headless == '\0') && (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"))) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0) {
-            return;
-        }
+        if (show_sdl_box(caption, text)) return;
     }
     std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);

@@ -20,7 +20,7 @@
 #include "controller/thumbnail_messages.h"
 #include "platform/process.h"
 #include "platform/ui_language.h"
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 #include "render_engine/render_worker.h"
 #include "ui/audience_queue.h"
 #include "ui/fonts.h"

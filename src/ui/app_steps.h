@@ -8,7 +8,7 @@
 
 #include "controller/pen_stroke.h"
 #include "platform/keys.h"
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 #include "ui/audience_queue.h"
 #include "ui/frame_context.h"
 

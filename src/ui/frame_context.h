@@ -1,7 +1,7 @@
 #pragma once
 #include <chrono>
 
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 
 namespace pralune::ui {
 

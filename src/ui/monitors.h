@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_list.h"
+#include "platform_window/display_list.h"
 
 namespace pralune::ui {
 

@@ -4,7 +4,7 @@
 
 #include "platform/process_arguments.h"
 #include "platform/version.h"
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 #include "ui/app.h"
 
 namespace pralune {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 #include "ui/frame_context.h"
 #include "ui/pen_input.h"
 

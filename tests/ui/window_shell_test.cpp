@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
 

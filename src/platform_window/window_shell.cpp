@@ -1,4 +1,4 @@
-#include "platform/window_shell.h"
+#include "platform_window/window_shell.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/sdl_keys.h"
+#include "platform_window/sdl_keys.h"
 
 namespace pralune::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/display_list.h"
+#include "platform_window/display_list.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl_keys.h"
+#include "platform_window/sdl_keys.h"
 
 namespace pralune::platform {
 
