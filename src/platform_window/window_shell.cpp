@@ -167,7 +167,7 @@ public:
 private:
     struct Secondary {
         NativeWindow native;
-        SecondaryWindow spec;
+        SecondaryWindow wanted;
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -354,36 +354,36 @@ private:
 
     void draw_secondaries() {
         std::map<std::string, Secondary> kept;
-        for (auto& spec : wanted_secondary_) {
-            auto found = secondaries_.find(spec.key);
+        for (auto& wanted : wanted_secondary_) {
+            auto found = secondaries_.find(wanted.key);
             Secondary sec;
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                apply_geometry(sec, spec);
-            } else if (!open_secondary(sec, spec)) {
+                apply_geometry(sec, wanted);
+            } else if (!open_secondary(sec, wanted)) {
                 continue;
             }
-            sec.spec = std::move(spec);
+            sec.wanted = std::move(wanted);
             begin_frame(sec.native);
             WindowInput input = std::move(sec.native.input);
             sec.native.input = WindowInput{};
             input.now = Clock::now();
             input.text_input_active = ImGui::GetIO().WantTextInput;
-            if (sec.spec.draw) sec.spec.draw(input);
+            if (sec.wanted.draw) sec.wanted.draw(input);
             end_frame(sec.native, false);
-            kept.emplace(sec.spec.key, std::move(sec));
+            kept.emplace(sec.wanted.key, std::move(sec));
         }
         for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
         secondaries_ = std::move(kept);
     }
 
-    bool open_secondary(Secondary& sec, const SecondaryWindow& spec) {
+    bool open_secondary(Secondary& sec, const SecondaryWindow& wanted) {
         Uint32 flags = SDL_WINDOW_OPENGL;
-        if (!spec.decorated) flags |= SDL_WINDOW_BORDERLESS;
-        if (spec.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        sec.native.window = SDL_CreateWindow(spec.title.c_str(), spec.left, spec.top, std::max(1, spec.width),
-                                             std::max(1, spec.height), flags);
+        if (!wanted.decorated) flags |= SDL_WINDOW_BORDERLESS;
+        if (wanted.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        sec.native.window = SDL_CreateWindow(wanted.title.c_str(), wanted.left, wanted.top, std::max(1, wanted.width),
+                                             std::max(1, wanted.height), flags);
         if (!sec.native.window) return false;
         ImGuiContext* previous = ImGui::GetCurrentContext();
         if (!init_gui(sec.native)) {
@@ -391,24 +391,24 @@ private:
             ImGui::SetCurrentContext(previous);
             return false;
         }
-        if (spec.init_context) spec.init_context();
+        if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
         return true;
     }
 
-    static void apply_geometry(Secondary& sec, const SecondaryWindow& spec) {
-        if (sec.spec.title != spec.title) SDL_SetWindowTitle(sec.native.window, spec.title.c_str());
-        if (sec.spec.fullscreen != spec.fullscreen) {
-            SDL_SetWindowFullscreen(sec.native.window, spec.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    static void apply_geometry(Secondary& sec, const SecondaryWindow& wanted) {
+        if (sec.wanted.title != wanted.title) SDL_SetWindowTitle(sec.native.window, wanted.title.c_str());
+        if (sec.wanted.fullscreen != wanted.fullscreen) {
+            SDL_SetWindowFullscreen(sec.native.window, wanted.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         }
-        if (sec.spec.decorated != spec.decorated) {
-            SDL_SetWindowBordered(sec.native.window, spec.decorated ? SDL_TRUE : SDL_FALSE);
+        if (sec.wanted.decorated != wanted.decorated) {
+            SDL_SetWindowBordered(sec.native.window, wanted.decorated ? SDL_TRUE : SDL_FALSE);
         }
-        if (!spec.fullscreen && (sec.spec.left != spec.left || sec.spec.top != spec.top)) {
-            SDL_SetWindowPosition(sec.native.window, spec.left, spec.top);
+        if (!wanted.fullscreen && (sec.wanted.left != wanted.left || sec.wanted.top != wanted.top)) {
+            SDL_SetWindowPosition(sec.native.window, wanted.left, wanted.top);
         }
-        if (!spec.fullscreen && (sec.spec.width != spec.width || sec.spec.height != spec.height)) {
-            SDL_SetWindowSize(sec.native.window, std::max(1, spec.width), std::max(1, spec.height));
+        if (!wanted.fullscreen && (sec.wanted.width != wanted.width || sec.wanted.height != wanted.height)) {
+            SDL_SetWindowSize(sec.native.window, std::max(1, wanted.width), std::max(1, wanted.height));
         }
     }
 
