@@ -11,7 +11,7 @@ std::vector<MonitorInfo> monitors_from_displays(const std::vector<platform::Disp
     for (const auto& d : displays) {
         // A monitor without area cannot show the audience or set a render width.
         if (d.width <= 0 || d.height <= 0) continue;
-        list.push_back(MonitorInfo{d.name, d.left, d.top, d.width, d.height, d.is_primary});
+        list.push_back(d);
     }
     return list;
 }

@@ -10,14 +10,8 @@
 
 namespace pralune::ui {
 
-struct MonitorInfo {
-    std::string name;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool is_primary = false;
-};
+// One display monitor: name, whole rectangle in virtual-desktop pixels, primary flag.
+using MonitorInfo = platform::DisplayInfo;
 
 // The displays as monitors, in the reported order; displays without a positive width and
 // height are left out.
