@@ -12,7 +12,9 @@
 #include "platform/read_only_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/threads.h"
+#include "render_engine/first_page_png.h"
 #include "render_engine/premultiply.h"
+#include "render_engine/render_size.h"
 
 namespace pralune {
 namespace {
@@ -24,7 +26,8 @@ void remove_quietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ignored);
 }
 
-// A PNG far beyond the largest page picture (8192 px wide) is refused before it allocates.
+// A file far beyond the largest page picture (8192 px wide) is refused before it is read;
+// read_thumbnail_png checks the declared picture size against the same limits.
 constexpr std::uint64_t MAX_PNG_BYTES = std::uint64_t{1} << 30;
 
 std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& file) {
@@ -39,14 +42,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::files
 std::expected<SharedPageImage, std::string> load_png(const std::filesystem::path& file) {
     auto bytes = read_file(file);
     if (!bytes) return std::unexpected(bytes.error());
-    auto rgba = platform::decode_png_rgba(*bytes);
-    if (!rgba) return std::unexpected(rgba.error());
-    auto image = std::make_shared<PageImage>();
-    image->width = rgba->width;
-    image->height = rgba->height;
-    image->pixels = std::move(rgba->pixels);
-    premultiply_rgba(image->pixels);
-    return SharedPageImage(std::move(image));
+    return read_thumbnail_png(*bytes);
 }
 
 // The helper's files go to a folder of this user's own inside the temporary folder.
@@ -62,6 +58,17 @@ std::string describe_exit(const platform::ExitStatus& status) {
 }
 
 }  // namespace
+
+std::expected<SharedPageImage, std::string> read_thumbnail_png(std::span<const std::uint8_t> png) {
+    auto rgba = platform::decode_png_rgba(png, {.max_width = FIRST_PAGE_MAX_WIDTH, .max_pixels = MAX_RENDER_PIXELS});
+    if (!rgba) return std::unexpected(rgba.error());
+    auto image = std::make_shared<PageImage>();
+    image->width = rgba->width;
+    image->height = rgba->height;
+    image->pixels = std::move(rgba->pixels);
+    premultiply_rgba(image->pixels);
+    return SharedPageImage(std::move(image));
+}
 
 std::string describe_exit_code(std::int32_t code) {
     if (code >= 0) return "exit code: " + std::to_string(code);

@@ -3,6 +3,7 @@
 // so a broken or slow PDF never stalls or crashes the interactive process.
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 
 #include "controller/thumbnail_messages.h"
@@ -13,6 +14,10 @@ namespace pralune {
 // text. Blocks the calling thread until the helper ends, at most about `config.timeout`.
 std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::string& path, std::uint64_t width,
                                                                    const ThumbnailHelperConfig& config = {});
+
+// The helper's PNG as a premultiplied page picture. A picture the helper never writes (wider
+// than 8192 px or above the render cap) is refused from its header, before anything is allocated.
+std::expected<SharedPageImage, std::string> read_thumbnail_png(std::span<const std::uint8_t> png);
 
 // The helper's PNG name: "pralune_preload_{pid}_ThreadId_{n}__{ns since 1970}.png".
 std::string thumbnail_png_name(int pid, std::uint64_t thread_number, std::chrono::system_clock::time_point now);

@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <memory>
+#include <string>
 
 namespace pralune::platform {
 namespace {
@@ -42,7 +43,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<
     return out;
 }
 
-std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png, std::uint64_t max_pixels) {
+std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png, PngDecodeLimits limits) {
     Ctx ctx(spng_ctx_new(0));
     if (!ctx) return std::unexpected(std::string("out of memory"));
     spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
@@ -51,8 +52,9 @@ std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8
     }
     spng_ihdr ihdr{};
     if (int err = spng_get_ihdr(ctx.get(), &ihdr)) return std::unexpected(std::string(spng_strerror(err)));
-    if (static_cast<std::uint64_t>(ihdr.width) * ihdr.height > max_pixels) {
-        return std::unexpected(std::string("image too large"));
+    if (ihdr.width > limits.max_width) return std::unexpected("image too wide: " + std::to_string(ihdr.width) + " px");
+    if (static_cast<std::uint64_t>(ihdr.width) * ihdr.height > limits.max_pixels) {
+        return std::unexpected("image too large: " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height));
     }
     std::size_t size = 0;
     if (int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) {

@@ -19,8 +19,14 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<
                                                                        std::uint32_t width,
                                                                        std::uint32_t height);
 
-// Decodes any PNG into 8-bit RGBA. Pictures above max_pixels are refused before they allocate.
+// The largest picture a decode accepts, checked against the header before anything is allocated.
+struct PngDecodeLimits {
+    std::uint32_t max_width = UINT32_MAX;
+    std::uint64_t max_pixels = 1ull << 28;
+};
+
+// Decodes any PNG into 8-bit RGBA; pictures beyond `limits` are refused.
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png,
-                                                      std::uint64_t max_pixels = 1ull << 28);
+                                                      PngDecodeLimits limits = {});
 
 }  // namespace pralune::platform

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "controller/thumbnail_worker.h"
+#include "platform/png_codec.h"
 #include "platform/threads.h"
 #include "support/pdf_writer.h"
 #include "support/scoped_env.h"
@@ -141,6 +142,54 @@ TEST(ThumbnailHelper, PngNamesAndExitCodes) {
     EXPECT_EQ(describe_exit_code(0), "exit code: 0");
     EXPECT_EQ(describe_exit_code(255), "exit code: 255");
     EXPECT_EQ(describe_exit_code(static_cast<std::int32_t>(0xC0000005u)), "exit code: 0xc0000005");
+}
+
+// A PNG signature and header chunk alone: 33 bytes declaring a picture of any size.
+std::vector<std::uint8_t> png_header_only(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (const std::uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    png.insert(png.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < png.size(); ++i) {
+        crc ^= png[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(crc >> shift));
+    return png;
+}
+
+TEST(ThumbnailHelper, ReadBackRefusesPicturesTheHelperNeverWritesFromTheHeader) {
+    struct Case {
+        std::uint32_t width, height;
+        std::string error;
+    };
+    const Case cases[] = {
+        {16384, 16384, "image too wide: 16384 px"},
+        {8193, 1, "image too wide: 8193 px"},
+        {8192, 16385, "image too large: 8192 x 16385"},  // one row over 2^27 pixels
+    };
+    for (const Case& c : cases) {
+        const auto png = png_header_only(c.width, c.height);
+        ASSERT_EQ(png.size(), 33u);
+        auto image = read_thumbnail_png(png);
+        ASSERT_FALSE(image) << c.width << " x " << c.height;
+        EXPECT_EQ(image.error(), c.error);
+    }
+    // Within the limits the header passes and the missing picture data is what fails.
+    auto truncated = read_thumbnail_png(png_header_only(8192, 2));
+    ASSERT_FALSE(truncated);
+    EXPECT_EQ(truncated.error().find("image too"), std::string::npos) << truncated.error();
+
+    // The widest picture the helper writes still reads back.
+    std::vector<std::uint8_t> row(8192 * 4, 255);
+    auto widest = platform::encode_png_rgba(row, 8192, 1);
+    ASSERT_TRUE(widest);
+    auto image = read_thumbnail_png(*widest);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ((*image)->width, 8192u);
 }
 
 TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {

@@ -23,7 +23,9 @@ TEST(PngCodec, RefusesBadInput) {
     EXPECT_FALSE(decode_png_rgba(junk));
     auto png = encode_png_rgba(std::vector<std::uint8_t>(4 * 100 * 100, 9), 100, 100);
     ASSERT_TRUE(png);
-    EXPECT_FALSE(decode_png_rgba(*png, 9999));  // over the pixel cap
+    EXPECT_FALSE(decode_png_rgba(*png, {.max_pixels = 9999}));
+    EXPECT_FALSE(decode_png_rgba(*png, {.max_width = 99}));
+    EXPECT_TRUE(decode_png_rgba(*png, {.max_width = 100, .max_pixels = 10000}));
 }
 
 }  // namespace
