@@ -21,8 +21,8 @@ std::expected<void, NativeAppFailure> run_window_module() {
     if (!opened) return shell_failure(opened.error());
     // Never unloaded: threads the window program started may still be running its code
     // while the process ends.
-    const auto* module = new platform::DynamicLibrary(std::move(*opened));
-    auto entry = module->symbol(WINDOW_MODULE_ENTRY);
+    const auto& module = platform::keep_loaded_until_exit(std::move(*opened));
+    auto entry = module.symbol(WINDOW_MODULE_ENTRY);
     if (!entry) return shell_failure(entry.error());
     NativeAppFailure failure;
     if (reinterpret_cast<WindowModuleEntry>(*entry)(&failure)) return {};

@@ -50,7 +50,7 @@ std::expected<NdiRuntimeApi, std::string> load_runtime() {
             if (!step) return std::unexpected(failure + step.error());
         }
         // The runtime stays loaded for the life of the process.
-        [[maybe_unused]] auto* kept = new platform::DynamicLibrary(std::move(*library));
+        platform::keep_loaded_until_exit(std::move(*library));
         return api;
     }
     if (errors.empty()) errors = "nenhum local de busca";

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -49,6 +51,15 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 
 DynamicLibrary::~DynamicLibrary() {
     if (handle_ != nullptr) dlclose(handle_);
+}
+
+const DynamicLibrary& keep_loaded_until_exit(DynamicLibrary library) {
+    static std::mutex HELD_LOCK;
+    // Never destroyed: unloading at exit would pull code from under threads still in it.
+    // A deque, so the references handed out stay valid as it grows.
+    static auto* const held = new std::deque<DynamicLibrary>();
+    std::lock_guard guard(HELD_LOCK);
+    return held->emplace_back(std::move(library));
 }
 
 std::expected<void*, std::string> DynamicLibrary::symbol(const char* name) const {

@@ -32,4 +32,9 @@ private:
     void* handle_ = nullptr;
 };
 
+// Keeps `library` loaded until the process ends and gives it back: for libraries whose code
+// threads may still run while the process exits. The holder stays reachable for the whole
+// run, so a leak checker does not report these handles.
+const DynamicLibrary& keep_loaded_until_exit(DynamicLibrary library);
+
 }  // namespace pralune::platform
