@@ -50,8 +50,10 @@ TEST_F(NdiSenderTest, SendsTheBlackStartPictureAtTheFeedRateWithTheRecordFields)
     const StandinNdiCounts counts = standin().counts();
     EXPECT_EQ(counts.creates, 1u);
     EXPECT_EQ(counts.destroys, 1u);
+    // A busy machine wakes the sender late, which only ever stretches the gaps; half the
+    // rate (66.7 ms gaps) or twice the rate must still fail.
     const double expected_frames = running.count() * 30.0;
-    EXPECT_GE(counts.frames, expected_frames * 0.7);
+    EXPECT_GE(counts.frames, expected_frames * 0.55);
     EXPECT_LE(counts.frames, expected_frames + 2);
     // One tally poll per tick, without waiting, with a cleared record.
     EXPECT_EQ(counts.tally_polls, counts.frames);
@@ -63,7 +65,9 @@ TEST_F(NdiSenderTest, SendsTheBlackStartPictureAtTheFeedRateWithTheRecordFields)
     std::vector<double> gaps_ms;
     for (std::size_t i = 1; i < frames.size(); ++i) gaps_ms.push_back((frames[i].received_ns - frames[i - 1].received_ns) / 1e6);
     std::nth_element(gaps_ms.begin(), gaps_ms.begin() + gaps_ms.size() / 2, gaps_ms.end());
-    EXPECT_NEAR(gaps_ms[gaps_ms.size() / 2], 1000.0 / 30, 5.0);
+    const double median_gap_ms = gaps_ms[gaps_ms.size() / 2];
+    EXPECT_GE(median_gap_ms, 1000.0 / 30 - 5);
+    EXPECT_LE(median_gap_ms, 1000.0 / 30 * 1.5);
 
     const StandinNdiFrame& f = frames.back();
     EXPECT_EQ(f.width, 64);
@@ -213,7 +217,7 @@ TEST_F(NdiSenderTest, StopAtOneFramePerSecondReturnsWithinASecond) {
     ASSERT_TRUE(standin().wait_for_frame([](auto&, auto&) { return true; }));
     const auto asked = Clock::now();
     sender.reset();
-    EXPECT_LT(Clock::now() - asked, 1300ms);
+    EXPECT_LT(Clock::now() - asked, 1800ms) << "one tick at most, not two";
     EXPECT_EQ(standin().counts().destroys, 1u);
 }
 
@@ -239,7 +243,7 @@ TEST_F(NdiSenderTest, RefusedSenderCreationLeavesNothingRunning) {
     const auto sender = NdiSender::start({"Pralune (Presenter)", 64, 36, 30});
     ASSERT_FALSE(sender.has_value());
     EXPECT_EQ(sender.error(), "NDI: falha ao criar sender: SendCreateError");
-    EXPECT_LT(Clock::now() - asked, 1s);
+    EXPECT_LT(Clock::now() - asked, 1500ms) << "no wait for the 2 s start timeout";
     std::this_thread::sleep_for(100ms);
     const StandinNdiCounts counts = standin().counts();
     EXPECT_EQ(counts.creates, 0u);

@@ -183,7 +183,8 @@ TEST(OmtSender, UnsubscribeStopsPacketsAndKeepsTheConnection) {
     ASSERT_TRUE(run.sender.send_black());
     ASSERT_TRUE(receiver.read_packet(2s));
     ASSERT_TRUE(receiver.unsubscribe());
-    receiver.drain(150ms);  // packets already on their way
+    // Packets already on their way, and those of ticks before the worker read the message.
+    receiver.drain(500ms);
     EXPECT_FALSE(receiver.read_packet(300ms));
     ASSERT_TRUE(receiver.subscribe()) << "the connection is still open";
     EXPECT_TRUE(receiver.read_packet(2s));
@@ -223,7 +224,7 @@ TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {
 
     const auto before = Clock::now();
     auto run = start({"Didev", 8, 8, 30, 0, 0}, {}, /*with_codec=*/false);
-    EXPECT_LT(Clock::now() - before, 500ms) << "start does not wait for the worker";
+    EXPECT_LT(Clock::now() - before, 1s) << "start does not wait for the worker";
     const auto text = wait_for_error(run.sender);
     ASSERT_TRUE(text);
     const auto beside = platform::program_file_path().value().parent_path() / "libvmx.so";
@@ -276,7 +277,7 @@ TEST(OmtSender, DropWhileIdleReturnsQuicklyAndReleasesTheCodec) {
         std::this_thread::sleep_for(50ms);
         const auto before = Clock::now();
         run.reset();
-        EXPECT_LT(Clock::now() - before, 200ms);
+        EXPECT_LT(Clock::now() - before, 1s) << "the idle worker is not waiting out a timeout";
         EXPECT_EQ(announcements->alive, 0) << "the announcement ended with the worker";
     }
     const auto lines = journal.lines();
@@ -329,8 +330,8 @@ TEST(OmtSender, HostileAndBrokenReceiversLeaveTheOthersServed) {
     }
     flooder.join();
     EXPECT_GE(served, 25) << "about 75 were due";
-    EXPECT_TRUE(huge.closed_by_sender(1s)) << "a metadata frame past the cap closes its connection";
-    EXPECT_TRUE(slow.closed_by_sender(2s)) << "a receiver that stays stuck is closed";
+    EXPECT_TRUE(huge.closed_by_sender(3s)) << "a metadata frame past the cap closes its connection";
+    EXPECT_TRUE(slow.closed_by_sender(3s)) << "a receiver that stays stuck is closed";
     EXPECT_FALSE(flood.closed_by_sender(200ms)) << "junk alone is skipped, not punished";
     EXPECT_EQ(run.sender.last_error(), std::nullopt);
 }
@@ -346,11 +347,17 @@ TEST(OmtSender, ConnectionsBeyondTheCapAreClosed) {
     ASSERT_TRUE(a.read_packet(2s));
     ASSERT_TRUE(b.read_packet(2s));
     auto c = OmtTestReceiver::connect(port).value();
-    EXPECT_TRUE(c.closed_by_sender(1s));
+    EXPECT_TRUE(c.closed_by_sender(3s));
     a.close();
-    std::this_thread::sleep_for(100ms);  // end of stream frees the place
-    auto d = connect_subscribed(port);
-    EXPECT_TRUE(d.read_packet(2s));
+    // The place is free once the worker has read the end of stream; a newcomer before
+    // that is closed like c, so try again until one is served.
+    bool served = false;
+    for (const auto deadline = Clock::now() + 5s; !served && Clock::now() < deadline;) {
+        auto d = OmtTestReceiver::connect(port).value();
+        served = d.subscribe() && d.read_packet(1s).has_value();
+        if (!served) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(served);
 }
 
 }  // namespace

@@ -128,10 +128,12 @@ std::optional<OmtReceivedPacket> OmtTestReceiver::read_packet(std::chrono::milli
 
 std::size_t OmtTestReceiver::drain(std::chrono::milliseconds quiet) {
     std::size_t count = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
         count += buffer_.size();
         buffer_.clear();
-    } while (receive(std::chrono::steady_clock::now() + quiet) == Received::Data);
+    } while (std::chrono::steady_clock::now() < give_up &&
+             receive(std::chrono::steady_clock::now() + quiet) == Received::Data);
     return count;
 }
 

@@ -44,7 +44,8 @@ public:
 
     // The next whole packet, or nothing when none arrives in time or the stream ends.
     std::optional<OmtReceivedPacket> read_packet(std::chrono::milliseconds timeout);
-    // Drops everything that arrives within `quiet` of the previous bytes; gives the count.
+    // Drops everything that arrives within `quiet` of the previous bytes, for 10 s at most;
+    // gives the count.
     std::size_t drain(std::chrono::milliseconds quiet);
     // True when the sender closed the connection within `timeout` (data before is skipped).
     bool closed_by_sender(std::chrono::milliseconds timeout);

@@ -160,23 +160,50 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         args.insert(args.begin(), "xdotool");
         return run_on_display(display, std::move(args)).has_value();
     };
-    // "Opcoes", then the pen switch of the preferences frame, then a drag over the slide.
-    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "876", "235", "click", "1"}));
-    std::this_thread::sleep_for(300ms);
+    // Each step waits until the window shows what it did: on a busy machine frames come
+    // late, and the slide samples the pointer only once per frame.
+    auto pixels_in = [](const platform::RgbaImage& shot, Box b) {
+        std::vector<std::uint8_t> px;
+        for (int y = b.top; y <= b.bottom && y < static_cast<int>(shot.height); ++y) {
+            const auto row = shot.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * shot.width + b.left) * 4;
+            px.insert(px.end(), row, row + (b.right - b.left + 1) * 4);
+        }
+        return px;
+    };
+    constexpr Box PEN_SWITCH{846, 220, 906, 250};
+    auto click_until_changed = [&](const char* x, const char* y) {
+        const auto before = grab_window();
+        if (!before || !xdo({"mousemove", "--window", *window, x, y, "click", "1"})) return false;
+        return wait_for([&](const platform::RgbaImage& shot) {
+            return pixels_in(shot, PEN_SWITCH) != pixels_in(*before, PEN_SWITCH);
+        });
+    };
+    auto red_in = [](const platform::RgbaImage& shot) {
+        return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+    };
+    // "Opcoes" opens the preferences frame with the pen switch, which the next click turns on.
+    ASSERT_TRUE(click_until_changed("1051", "57")) << "the preferences frame did not open";
+    ASSERT_TRUE(click_until_changed("876", "235")) << "the pen switch did not change";
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
-    // The slide samples the pointer once per frame: let a frame see the press where it began.
-    std::this_thread::sleep_for(300ms);
+    // The stroke shows once two frames have sampled two places: nudge the pointer near where
+    // the press began until it does, then follow the drag point by point.
+    bool started = false;
+    for (int i = 0; i < 100 && !started; ++i) {
+        ASSERT_TRUE(xdo({"mousemove", "--window", *window, i % 2 ? "300" : "306", "400"}));
+        const auto shot = grab_window();
+        started = shot && red_in(*shot).first > 0;
+    }
+    ASSERT_TRUE(started) << "the press never started a stroke";
     for (int x = 340; x <= 620; x += 40) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
-        std::this_thread::sleep_for(40ms);
+        ASSERT_TRUE(wait_for([&](const platform::RgbaImage& shot) { return red_in(shot).second.right >= x - 4; }))
+            << "the stroke did not reach x " << x;
     }
     ASSERT_TRUE(xdo({"mouseup", "1"}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
     std::pair<int, Box> red;
     EXPECT_TRUE(wait_for([&](const platform::RgbaImage& shot) {
-        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+        red = red_in(shot);
         return red.first > 400;
     }));
     child->kill();

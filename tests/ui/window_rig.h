@@ -2,6 +2,7 @@
 // Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
 // the pointer of tests running in parallel never meet.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,36 +20,41 @@ namespace pralune::test {
 
 class PrivateDisplay {
 public:
+    // The server picks a free display number itself and writes it once it accepts
+    // connections, so no number is guessed and no test talks to a server still starting.
     PrivateDisplay() {
-        for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
-            const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
-            platform::SpawnOptions o;
-            o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-            o.search_path = true;
-            o.stdout_mode = platform::ChildOutput::Discard;
-            o.stderr_mode = platform::ChildOutput::Discard;
-            auto child = platform::ChildProcess::spawn(o);
-            if (!child) return;  // no Xvfb at all
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
-                auto done = child->try_wait();
-                if (!done || *done) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        platform::SpawnOptions o;
+        o.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+        o.search_path = true;
+        o.stdout_mode = platform::ChildOutput::Capture;
+        o.stderr_mode = platform::ChildOutput::Discard;
+        auto child = platform::ChildProcess::spawn(o);
+        if (!child) return;  // no Xvfb at all
+        // A loaded machine may take seconds to start it.
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             std::chrono::steady_clock::now() < deadline;) {
+            const auto done = child->try_wait();
+            if (!done || *done) return;
+            const std::string& out = child->captured_stdout();
+            if (const auto end = out.find('\n'); end != std::string::npos) {
+                display_ = ":" + out.substr(0, end);
                 server_.emplace(std::move(*child));
-                display_ = ":" + std::to_string(n);
-            } else {
-                child->kill();
+                return;
             }
+            child->sleep_until_exit(std::chrono::milliseconds(20));
         }
+        child->kill();
     }
+    // Ended with SIGTERM, so that the server removes its lock and socket.
     ~PrivateDisplay() {
-        if (server_) server_->kill();
+        if (!server_) return;
+        ::kill(server_->pid(), SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            const auto done = server_->try_wait();
+            if (!done || *done) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        server_->kill();
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
