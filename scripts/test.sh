@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Window tests run on a private Xvfb display started here.
+#   --sanitize  every test under AddressSanitizer + UndefinedBehaviorSanitizer with leak
+#               checking (build-asan/)
+#   --tsan      the tests that run threads, under ThreadSanitizer (build-tsan/)
+# Other arguments go to ctest.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/build.sh"
+mode=""
+case "${1:-}" in --sanitize|--tsan) mode="$1"; shift ;; esac
+"$here/scripts/build.sh" $mode
 
 # Error boxes go to standard error in tests: nobody is there to close them.
 export PRALUNE_NO_MESSAGE_BOX=1
@@ -19,5 +25,34 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
     break
   done
 fi
-cd "$here/build"
-ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" "$@"
+
+dir="$here/build"
+filter=()
+sanitizers="$here/tests/sanitizers"
+case "$mode" in
+  --sanitize)
+    dir="$here/build-asan"
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0"
+    # Mesa unloads its driver when the display closes, and a leak report then cannot name
+    # it; loaded up front it stays, and what it keeps stays reachable.
+    mesa_driver=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+    if [ -e "$mesa_driver" ]; then
+      export LD_PRELOAD="$mesa_driver${LD_PRELOAD:+:$LD_PRELOAD}"
+      ASAN_OPTIONS+=":verify_asan_link_order=0"
+    fi
+    ;;
+  --tsan)
+    dir="$here/build-tsan"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
+    # The suites whose code runs on more than one thread: channels, workers, the thumbnail
+    # helper, the senders, the update check, the controller and the PDFium locks.
+    suites="Channel|RenderWorker|RenderWorkerSequence|ThumbnailWorker|ThumbnailHelper|DeadWorker|Prefetch"
+    suites+="|Controller|ControllerClose|NdiSenderTest|NdiRuntimeStart|OmtSender|OmtBroadcast|OmtAnnounce"
+    suites+="|UpdateCheck|UpdateFetch|CheckUpdates|ChildProcessSleep|PdfiumEngineTest|PdfiumBinding"
+    filter=(-R "^($suites)\\.")
+    ;;
+esac
+cd "$dir"
+ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" "${filter[@]}" "$@"
