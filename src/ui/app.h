@@ -19,6 +19,7 @@
 #include "controller/render_profile.h"
 #include "controller/thumbnail_messages.h"
 #include "platform/process.h"
+#include "platform/program_search.h"
 #include "platform/ui_language.h"
 #include "platform_window/window_shell.h"
 #include "render_engine/render_worker.h"
@@ -64,6 +65,10 @@ struct AppServices {
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
+    // The one-file dialog of "+ Adicionar video neste slide"; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_video_file;
+    // Folders searched for players after the PATH of `env`.
+    std::vector<std::string> program_folders = platform::standard_program_folders();
 };
 
 // The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached

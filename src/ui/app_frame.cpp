@@ -3,6 +3,7 @@
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/header_bar.h"
+#include "ui/presenter_desk.h"
 #include "ui/slide_view.h"
 
 namespace pralune::ui {
@@ -103,7 +104,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     } else {
         layout.side(PLAYLIST, [&] { playlist_frame(*this); });
     }
-    if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [] {});
+    if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [&] { presenter_desk(*this, frame); });
     layout.central(PanelStyle{}, [&] { central_panel(*this, frame); });
 
     show_audience_window(*this, port, now);

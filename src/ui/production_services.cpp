@@ -1,3 +1,5 @@
+#include <spdlog/spdlog.h>
+
 #include <cstdlib>
 
 #include "platform/file_dialog.h"
@@ -9,6 +11,20 @@
 #include "update/update_fetch.h"
 
 namespace pralune::ui {
+
+namespace {
+
+// A dialog program that cannot start counts as a cancelled dialog, with one error record.
+std::optional<std::string> pick_file(const platform::FileFilter& filter) {
+    auto chosen = platform::pick_one_file(filter);
+    if (!chosen) {
+        spdlog::error("[pralune::ui] {}", chosen.error());
+        return std::nullopt;
+    }
+    return *chosen;
+}
+
+}  // namespace
 
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu) {
     AppServices s;
@@ -26,7 +42,8 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.choose_font = [] { return choose_interface_font(interface_font_candidates(), platform::system_font_folders()); };
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
-    s.pick_pdf_file = [] { return platform::pick_one_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_pdf_file = [] { return pick_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_video_file = [] { return pick_file(platform::FileFilter{"MP4", "mp4"}); };
     // Window tests shorten the QA deadline; whole seconds, 1 to 600.
     if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
         char* end = nullptr;
