@@ -32,6 +32,20 @@ float progress_fraction(std::uint64_t current_page, std::uint64_t page_count) {
     return static_cast<float>(current_page + 1) / static_cast<float>(page_count);
 }
 
+NextSlide next_slide(const Controller& c) {
+    NextSlide shown;
+    if (c.current_page + 1 < c.page_count) {
+        shown.page = c.current_page + 1;
+    } else if (c.current_index && *c.current_index + 1 < c.playlist.size()) {
+        shown.next_entry = *c.current_index + 1;
+    }
+    return shown;
+}
+
+std::string progress_text(std::uint64_t current_page, std::uint64_t page_count) {
+    return fmt::format("Slide {} de {}", current_page + 1, page_count);
+}
+
 float next_slide_box_height(float width) { return 0.5625f * width; }
 
 void presenter_desk(App& app, FrameContext& frame) {
@@ -57,15 +71,14 @@ void presenter_desk(App& app, FrameContext& frame) {
 }
 
 void next_slide_block(App& app, FrameContext& frame, float width) {
-    const Controller& c = app.controller;
     label("Proximo slide", TextStyle::Normal, LIGHT);
     space(8);
-    const std::uint64_t next = c.current_page + 1;
-    if (next < c.page_count) {
+    const NextSlide shown = next_slide(app.controller);
+    if (shown.page) {
         // The box keeps its size whether the page is there yet or not, so nothing below moves.
         const ImVec2 box(width, next_slide_box_height(width));
         const ImVec2 start = ImGui::GetCursorScreenPos();
-        if (auto texture = texture_for_page(app, frame.port, next)) {
+        if (auto texture = texture_for_page(app, frame.port, *shown.page)) {
             const ImVec2 size =
                 fit_size(static_cast<float>((*texture)->width()), static_cast<float>((*texture)->height()), box);
             ImGui::SetCursorScreenPos(ImVec2(start.x + (box.x - size.x) / 2, start.y + (box.y - size.y) / 2));
@@ -81,20 +94,19 @@ void next_slide_block(App& app, FrameContext& frame, float width) {
         return;
     }
     label("Fim da apresentacao", TextStyle::Normal, MUTED);
-    if (c.current_index && *c.current_index + 1 < c.playlist.size()) {
+    if (shown.next_entry) {
         space(10);
         push_colour(ImGuiCol_Text, LIGHT);
         const bool clicked = ImGui::Button("Carregar proximo PDF");
         ImGui::PopStyleColor();
-        if (clicked) load_playlist_entry(app, *c.current_index + 1);
+        if (clicked) load_playlist_entry(app, *shown.next_entry);
     }
 }
 
 void presenter_progress_block(float fraction, std::uint64_t current_page, std::uint64_t page_count, float width) {
     label("Progresso", TextStyle::Normal, LIGHT);
     space(8);
-    const std::string text = fmt::format("Slide {} de {}", current_page + 1, page_count);
-    ImGui::ProgressBar(fraction, ImVec2(width, 0), text.c_str());
+    ImGui::ProgressBar(fraction, ImVec2(width, 0), progress_text(current_page, page_count).c_str());
 }
 
 }  // namespace pralune::ui

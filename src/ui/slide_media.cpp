@@ -66,7 +66,7 @@ void play_slide_video(App& app) {
     if (found != app.controller.slide_videos.end()) start_video(app, found->second.path);
 }
 
-void stop_video_player(App& app) {
+void stop_slide_video(App& app) {
     if (!app.video_player) return;
     auto player = std::move(*app.video_player);
     app.video_player.reset();
@@ -87,7 +87,7 @@ void slide_video_controls(App& app, const std::string& video_path) {
     const std::string_view play = video_button_text(app.preferences.video_launch_mode, app.video_player.has_value());
     if (framed_button(play, PLAY_FILL, BUTTON_MIN).clicked) {
         if (app.video_player) {
-            stop_video_player(app);
+            stop_slide_video(app);
         } else {
             start_video(app, video_path);
         }

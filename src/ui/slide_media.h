@@ -29,7 +29,7 @@ platform::ProgramSearch player_search(const App& app);
 // and `video_error` cleared, or the error text kept. Needs no player running.
 void play_slide_video(App& app);
 // Kills the running player and waits for it (failures do not matter), clears `video_error`.
-void stop_video_player(App& app);
+void stop_slide_video(App& app);
 // The file dialog; a chosen path in UTF-8 becomes the current slide's video, looping.
 void attach_slide_video(App& app);
 
