@@ -49,6 +49,14 @@ std::string progress_text(std::uint64_t current_page, std::uint64_t page_count) 
 float next_slide_box_height(float width) { return 0.5625f * width; }
 
 void presenter_desk(App& app, FrameContext& frame) {
+    // A long video path with a long error can pass the panel's height on a small window:
+    // the desk then scrolls rather than cut its last lines off.
+    ImGui::BeginChild("desk_content", ImGui::GetContentRegionAvail(), false);
+    desk_content(app, frame);
+    ImGui::EndChild();
+}
+
+void desk_content(App& app, FrameContext& frame) {
     const Controller& c = app.controller;
     label("Mesa do apresentador", TextStyle::Heading, LIGHT);
     label("Preview, progresso e midia do slide.", TextStyle::Small, MUTED);

@@ -17,6 +17,8 @@ struct App;
 BoxStyle desk_block_style(float content_width);
 
 void presenter_desk(App& app, FrameContext& frame);
+// The desk's heading and blocks, top to bottom.
+void desk_content(App& app, FrameContext& frame);
 // The next page in a 16:9 box (a spinner there while it renders), or the end of the deck
 // with the button that loads the next playlist entry. `width` is the content width.
 void next_slide_block(App& app, FrameContext& frame, float width);

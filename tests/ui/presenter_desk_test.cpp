@@ -15,7 +15,14 @@
 namespace pralune::test {
 namespace {
 
-constexpr const char* DESK = "##presenter_desk";
+// The desk's content window, inside the panel.
+const char* desk_window() {
+    static std::string name;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(w->Name).starts_with("##presenter_desk/desk_content")) name = w->Name;
+    }
+    return name.c_str();
+}
 constexpr ui::Rgba BLOCK_FILL = ui::rgba(20, 28, 33, 255);
 constexpr ui::Rgba PLAY_FILL = ui::rgba(31, 119, 130, 255);
 constexpr ui::Rgba REMOVE_FILL = ui::rgba(58, 64, 64, 255);
@@ -97,11 +104,11 @@ protected:
         frame();
     }
     void click_colour(ui::Rgba colour) {
-        const auto area = drawn_in(DESK, colour);
+        const auto area = drawn_in(desk_window(), colour);
         ASSERT_TRUE(area) << "nothing drawn in that colour";
         click(ImVec2(area->centre_x(), area->centre_y()));
     }
-    std::optional<DrawnArea> blocks() const { return drawn_in(DESK, BLOCK_FILL); }
+    std::optional<DrawnArea> blocks() const { return drawn_in(desk_window(), BLOCK_FILL); }
 };
 
 TEST_F(Desk, NextSlideBoxHoldsItsPlaceAndFitsThePage) {
@@ -123,7 +130,7 @@ TEST_F(Desk, NextSlideBoxHoldsItsPlaceAndFitsThePage) {
     frame();
     frame();
     ASSERT_TRUE(app->page_textures.contains(1));
-    const auto wide = image_in(DESK, app->page_textures.at(1)->gui_id());
+    const auto wide = image_in(desk_window(), app->page_textures.at(1)->gui_id());
     ASSERT_TRUE(wide);
     EXPECT_NEAR(wide->max.x - wide->min.x, width, 0.5);
     EXPECT_NEAR(wide->max.y - wide->min.y, width * 0.5625f, 0.5);
@@ -132,7 +139,7 @@ TEST_F(Desk, NextSlideBoxHoldsItsPlaceAndFitsThePage) {
     app->controller.current_page = 1;
     frame();
     frame();
-    const auto tall = image_in(DESK, app->page_textures.at(2)->gui_id());
+    const auto tall = image_in(desk_window(), app->page_textures.at(2)->gui_id());
     ASSERT_TRUE(tall);
     EXPECT_NEAR(tall->max.y - tall->min.y, width * 0.5625f, 0.5);
     EXPECT_NEAR(tall->max.x - tall->min.x, width * 0.5625f / 2, 0.5);
@@ -177,7 +184,7 @@ TEST_F(Desk, EndOfDeckButtonLoadsTheEntryAfterTheLiveOne) {
     for (const char* name : {"b.pdf", "c.pdf"}) ASSERT_TRUE(app->controller.add_pdf_path(rig.pdf(name)));
     app->selected_entry = 2;  // the selection plays no part
     frame();
-    const auto button = drawn_in_theme_colour(DESK, ImGuiCol_Button);
+    const auto button = drawn_in_theme_colour(desk_window(), ImGuiCol_Button);
     ASSERT_TRUE(button);
     click(ImVec2(button->centre_x(), button->centre_y()));
     EXPECT_EQ(app->controller.current_index, 1u);
@@ -188,7 +195,7 @@ TEST_F(Desk, EndOfDeckButtonLoadsTheEntryAfterTheLiveOne) {
     frame();
     app->controller.current_index = 2;
     frame();
-    EXPECT_FALSE(drawn_in_theme_colour(DESK, ImGuiCol_Button));
+    EXPECT_FALSE(drawn_in_theme_colour(desk_window(), ImGuiCol_Button));
 }
 
 TEST(VideoButton, TextsByModeAndPlayer) {
@@ -239,7 +246,7 @@ TEST_F(Desk, LoopIsSwitchedAndRecordedOnly) {
     const std::string clip = rig.scratch.write("clip.mp4", "x").string();
     app->controller.slide_videos[0] = SlideVideo{clip, true};
     frame();
-    const auto mark = drawn_in_theme_colour(DESK, ImGuiCol_CheckMark);
+    const auto mark = drawn_in_theme_colour(desk_window(), ImGuiCol_CheckMark);
     ASSERT_TRUE(mark);
     click(ImVec2(mark->centre_x(), mark->centre_y()));
     EXPECT_FALSE(app->controller.slide_videos[0].loop);
@@ -301,12 +308,12 @@ TEST_F(Desk, FailedLaunchShowsItsTextInRedAndKeepsNoPlayer) {
     open(2);
     app->controller.slide_videos[0] = SlideVideo{rig.scratch.write("clip.mp4", "x").string(), true};
     frame();
-    EXPECT_FALSE(drawn_in(DESK, ERROR_RED));
+    EXPECT_FALSE(drawn_in(desk_window(), ERROR_RED));
     click_colour(PLAY_FILL);
     EXPECT_FALSE(app->video_player);
     ASSERT_TRUE(app->video_error);
     EXPECT_EQ(app->video_error->rfind("Para tocar em fullscreen", 0), 0u);
-    const auto red = drawn_in(DESK, ERROR_RED);
+    const auto red = drawn_in(desk_window(), ERROR_RED);
     ASSERT_TRUE(red);
     // The long text wraps inside the block.
     EXPECT_LE(red->max.x, 1268 - 16 - 12 + 0.5f);
