@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "fake_programs.h"
+#include "support/fake_programs.h"
 #include "platform/program_search.h"
 #include "support/pdf_writer.h"
 #include "support/scratch_dir.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fake_programs.h"
+#include "support/fake_programs.h"
 #include "support/scratch_dir.h"
 #include "ui/player_arguments.h"
 #include "ui/video_launch.h"
