@@ -284,9 +284,21 @@ TEST_F(Desk, PlayRemoveAndStopWithV) {
     click_colour(PLAY_FILL);
     ASSERT_TRUE(app->video_player);
     EXPECT_FALSE(app->video_error);
-    const auto recorded = wait_record(mpv);
+    auto recorded = wait_record(mpv);
     ASSERT_TRUE(recorded);
     EXPECT_EQ(recorded->args, (std::vector<std::string>{"--fs", "--fs-screen=0", "--keep-open=no", clip}));
+
+    // The same button, now "Parar video (V)", kills the player and waits for it.
+    app->video_error = "Falha anterior";
+    click_colour(PLAY_FILL);
+    EXPECT_FALSE(app->video_player);
+    EXPECT_FALSE(app->video_error);
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(recorded->pid)));
+    std::filesystem::remove(mpv.string() + ".args");
+    click_colour(PLAY_FILL);
+    ASSERT_TRUE(app->video_player);
+    recorded = wait_record(mpv);
+    ASSERT_TRUE(recorded);
 
     // Removing the video leaves the player running; V still stops it.
     click_colour(REMOVE_FILL);
