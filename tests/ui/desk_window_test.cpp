@@ -20,14 +20,6 @@ using namespace std::chrono_literals;
 constexpr Box DESK_AREA{905, 165, 1262, 790};
 constexpr Box NEXT_SLIDE_AREA{905, 235, 1262, 470};
 
-PdfPage page(double width, double height, std::string line) {
-    PdfPage p;
-    p.width = width;
-    p.height = height;
-    p.lines = {std::move(line)};
-    return p;
-}
-
 // Pixels of the one colour within `tolerance`.
 auto colour(int r, int g, int b, int tolerance = 6) {
     return [=](std::uint8_t pr, std::uint8_t pg, std::uint8_t pb) {
@@ -96,7 +88,11 @@ TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
     std::ofstream(zenity.string() + ".print") << clip.string() << "\n";
 
     PdfSpec doc;
-    doc.pages = {page(800, 450, "Wide"), page(300, 600, "Tall")};
+    doc.pages.resize(2);
+    doc.pages[0].width = 800;  // wide; the next page is the tall one
+    doc.pages[0].height = 450;
+    doc.pages[1].width = 300;
+    doc.pages[1].height = 600;
     const auto pdf = scratch.path() / "deck.pdf";
     ASSERT_TRUE(write_pdf(pdf, doc));
 
