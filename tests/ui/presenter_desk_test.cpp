@@ -151,6 +151,21 @@ TEST_F(Desk, NextSlideBoxHoldsItsPlaceAndFitsThePage) {
     EXPECT_EQ(blocks()->max.y, waiting->max.y);
 }
 
+TEST_F(Desk, PageTurnReusesThePreviewsTexture) {
+    open(3);
+    rig.deliver_page(0);
+    rig.deliver_page(1);
+    frame();
+    frame();
+    ASSERT_TRUE(app->page_textures.contains(1));
+    rig.port.clear();
+    platform::WindowInput input;
+    input.keys_pressed = {platform::Key::ArrowRight};
+    frame(std::move(input));
+    ASSERT_EQ(app->controller.current_page, 1u);
+    for (const auto& made : rig.port.textures) EXPECT_NE(made.name, "page_1");
+}
+
 TEST(DeskContent, NextSlideOrEndOfDeckAndProgress) {
     AppRig rig;
     ui::App& app = rig.create();
