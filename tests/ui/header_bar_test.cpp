@@ -3,6 +3,7 @@
 #include <array>
 
 #include "draw_probe.h"
+#include "support/fake_feed_senders.h"
 #include "ui/header_bar.h"
 #include "ui/widgets.h"
 #include "ui_rig.h"
@@ -10,7 +11,9 @@
 namespace pralune::test {
 namespace {
 
-struct NoSender final : ui::FeedSender {};
+std::unique_ptr<NdiFeedSender> no_ndi_sender() {
+    return std::move(*fake_starters(std::make_shared<FeedWorld>()).ndi("x", {}));
+}
 
 TEST(HeaderChips, StateSlideAndFileFollowTheDocument) {
     AppRig rig;
@@ -49,7 +52,9 @@ TEST(NetworkBadge, TextColourAndHintPerFeedState) {
         std::optional<std::string> hint;
     } cases[] = {
         {ui::NetworkOutputMode::Off, true, "x", std::nullopt, "NET OFF", std::nullopt},
-        {ui::NetworkOutputMode::Ndi, true, std::nullopt, "presenter broke", "NDI ON", std::nullopt},
+        // An error wins over a running sender, whichever feed it belongs to.
+        {ui::NetworkOutputMode::Ndi, true, std::nullopt, "presenter broke", "NDI ERR", "presenter broke"},
+        {ui::NetworkOutputMode::Omt, true, "worker ended", std::nullopt, "OMT ERR", "worker ended"},
         {ui::NetworkOutputMode::Ndi, false, std::nullopt, std::nullopt, "NDI ARMED",
          "NDI selecionado; aguardando inicializacao da saida."},
         {ui::NetworkOutputMode::Ndi, false, std::nullopt, "presenter broke", "NDI ERR", "presenter broke"},
@@ -65,11 +70,11 @@ TEST(NetworkBadge, TextColourAndHintPerFeedState) {
         auto& ndi = app.ndi_outputs;
         auto& omt = app.omt_outputs;
         if (c.mode == ui::NetworkOutputMode::Omt) {
-            if (c.running) omt.audience = std::make_unique<NoSender>();
+            if (c.running) omt.audience = fake_starters(std::make_shared<FeedWorld>()).omt({});
             omt.audience_error = c.audience_error;
             omt.presenter_error = c.presenter_error;
         } else {
-            if (c.running) ndi.audience = std::make_unique<NoSender>();
+            if (c.running) ndi.audience = no_ndi_sender();
             ndi.audience_error = c.audience_error;
             ndi.presenter_error = c.presenter_error;
         }
