@@ -19,10 +19,7 @@ public:
     std::expected<void, std::string> configure(const AskedFormat& format) override {
         return sender_.configure({{}, format.width, format.height, format.fps});
     }
-    FeedTally tally() const override {
-        const NdiTally t = sender_.tally();
-        return {t.on_program, t.on_preview};
-    }
+    FeedTally tally() const override { return sender_.tally(); }
 
 private:
     NdiSender sender_;

@@ -173,10 +173,14 @@ std::vector<StatusBadge> status_badges(const App& app) {
     out.push_back({fmt::format("GPU {}", p.gpu_backend), STAT_FILL, p.gpu_name});
     const NetworkBadge badge = network_status_badge(app);
     out.push_back({badge.text, badge.colour, badge.hint});
+    // A feed in error, or without a sender, shows no tally: its last one is stale.
+    const NdiOutputs& ndi = app.ndi_outputs;
     if (app.preferences.network_output_mode == NetworkOutputMode::Ndi) {
-        tally_chip(out, app.ndi_outputs.audience_tally, "ON AIR", "PREVIEW", "audience");
-        if (app.preferences.send_presenter_view) {
-            tally_chip(out, app.ndi_outputs.presenter_tally, "PRESENTER PROGRAM", "PRESENTER PREVIEW", "presenter");
+        if (ndi.audience && !ndi.audience_error) {
+            tally_chip(out, ndi.audience_tally, "ON AIR", "PREVIEW", "audience");
+        }
+        if (app.preferences.send_presenter_view && ndi.presenter && !ndi.presenter_error) {
+            tally_chip(out, ndi.presenter_tally, "PRESENTER PROGRAM", "PRESENTER PREVIEW", "presenter");
         }
     }
     return out;

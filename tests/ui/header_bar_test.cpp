@@ -214,6 +214,8 @@ TEST(StatusBar, FiguresAndTallyChips) {
     app.render_profile.ram_used = 1'048'575;
     EXPECT_EQ(ui::status_badges(app)[2].text, "RAM 0 / 8192 MB");
 
+    app.ndi_outputs.audience = no_ndi_sender();
+    app.ndi_outputs.presenter = no_ndi_sender();
     app.ndi_outputs.audience_tally = {true, true};
     app.ndi_outputs.presenter_tally = {false, true};
     app.preferences.send_presenter_view = true;
@@ -227,6 +229,13 @@ TEST(StatusBar, FiguresAndTallyChips) {
     EXPECT_EQ(badges[6].hover, "NDI tally: presenter output is on preview.");
     app.preferences.send_presenter_view = false;
     EXPECT_EQ(ui::status_badges(app).size(), 6u);
+    // A feed in error or without its sender shows no tally chip.
+    app.preferences.send_presenter_view = true;
+    app.ndi_outputs.presenter_error = "NDI: lock corrompido";
+    EXPECT_EQ(texts().back(), "ON AIR");
+    app.ndi_outputs.audience.reset();
+    app.ndi_outputs.audience_error = "NDI: timeout ao iniciar sender";
+    EXPECT_EQ(texts().back(), "NDI ERR");
     EXPECT_EQ(ui::footer_text(), "by Ostrevo | v3.2.0 (build 1236)");
 }
 
