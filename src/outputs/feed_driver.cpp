@@ -215,10 +215,8 @@ std::unique_ptr<NdiFeedSender> start_ndi(const NdiStarter& starter, StartRetry& 
         frame.wake(frame.now);
         return nullptr;
     }
-    if (!start_due(retry, name, format, frame)) return nullptr;
-    auto started = starter ? starter(name, format)
-                           : std::expected<std::unique_ptr<NdiFeedSender>, std::string>(
-                                 std::unexpected(std::string("NDI: sender indisponível")));
+    if (!starter || !start_due(retry, name, format, frame)) return nullptr;
+    auto started = starter(name, format);
     if (!started) {
         error = std::move(started.error());
         start_failed(retry, name, format, frame);
