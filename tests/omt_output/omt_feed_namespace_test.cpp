@@ -5,13 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/namespace_multicast.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
 namespace pralune {
 namespace {
 
-const char* const NAMESPACE_SETUP = "ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo";
+using test::NAMESPACE_SETUP;
 
 TEST(OmtFeedNamespace, AReceiverFindsTheSlideAndTheSenderAnnouncesAgainAfterAQualityChange) {
     if (test::run_command({"unshare", "-rn", "sh", "-c", NAMESPACE_SETUP}) != 0) {

@@ -8,6 +8,10 @@
 
 namespace pralune::test {
 
+// Run by `sh -c` inside a new namespace (`unshare -rn`): loopback up with multicast and
+// a route for 224.0.0.0/4, so multicast reaches nothing but loopback.
+inline constexpr const char* NAMESPACE_SETUP = "ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo";
+
 // True when loopback is the only network interface.
 bool only_loopback();
 
