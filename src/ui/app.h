@@ -18,6 +18,7 @@
 #include "controller/controller.h"
 #include "controller/render_profile.h"
 #include "controller/thumbnail_messages.h"
+#include "outputs/network_outputs.h"
 #include "platform/process.h"
 #include "platform/program_search.h"
 #include "platform/ui_language.h"
@@ -27,7 +28,7 @@
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/monitors.h"
-#include "ui/network_outputs.h"
+#include "ui/network_feeds.h"
 #include "ui/pen_input.h"
 #include "ui/preferences.h"
 #include "update/update_status.h"
@@ -65,6 +66,8 @@ struct AppServices {
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
+    // The network senders the feed driver starts.
+    FeedStarters feed_starters = real_feed_starters();
     // The one-file dialog of "+ Adicionar video neste slide"; nothing when cancelled.
     std::function<std::optional<std::string>()> pick_video_file;
     // Folders searched for players after the PATH of `env`.
