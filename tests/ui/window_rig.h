@@ -2,10 +2,13 @@
 // Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
 // the pointer of tests running in parallel never meet.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,10 +25,7 @@ public:
     PrivateDisplay() {
         for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
             const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
+            if (!claim_if_stale(n)) continue;
             platform::SpawnOptions o;
             o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
             o.search_path = true;
@@ -39,24 +39,63 @@ public:
                 if (!done || *done) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            // A server that could not take the number (another test's did) has ended.
+            auto running = child->try_wait();
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) && running && !*running) {
                 server_.emplace(std::move(*child));
                 display_ = ":" + std::to_string(n);
+                display_number_ = n;
             } else {
                 child->kill();
             }
         }
     }
     ~PrivateDisplay() {
-        if (server_) server_->kill();
+        if (!server_) return;
+        // Asked to end, the server removes its lock and socket; killed, it leaves them behind
+        // and its display number looks taken to every later test.
+        ::kill(server_->pid(), SIGTERM);
+        for (int i = 0; i < 250; ++i) {
+            auto done = server_->try_wait();
+            if (!done || *done) break;
+            server_->sleep_until_exit(std::chrono::milliseconds(20));
+        }
+        const int pid = server_->pid();
+        server_->kill();
+        if (lock_owner(display_number_) == pid) remove_files(display_number_);
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
+    static void remove_files(int n) {
+        std::error_code ignored;
+        std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(n), ignored);
+        std::filesystem::remove("/tmp/.X" + std::to_string(n) + "-lock", ignored);
+    }
+    // True when display `n` is free: no lock file, or one left by a server that no longer
+    // runs (its files are then removed, so the new server's socket is the one waited for).
+    // The process id written in display `n`'s lock file; nothing without a readable one.
+    static std::optional<int> lock_owner(int n) {
+        std::ifstream in("/tmp/.X" + std::to_string(n) + "-lock");
+        int pid = 0;
+        if (!(in >> pid) || pid <= 0) return std::nullopt;
+        return pid;
+    }
+    static bool claim_if_stale(int n) {
+        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+            return !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
+        }
+        const auto owner = lock_owner(n);
+        if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) return false;
+        remove_files(n);
+        return true;
+    }
+
     std::optional<platform::ChildProcess> server_;
     std::string display_;
+    int display_number_ = -1;
 };
 
 // Runs a tool on the display to its end; gives its standard output, or nothing on failure.
