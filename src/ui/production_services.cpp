@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "platform/browser_link.h"
 #include "platform/file_dialog.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
@@ -27,6 +28,8 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
     s.pick_pdf_file = [] { return platform::pick_one_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_any_file = [] { return platform::pick_one_file(std::nullopt); };
+    s.open_link = [](std::string_view address) { return platform::open_in_browser(address); };
     // Window tests shorten the QA deadline; whole seconds, 1 to 600.
     if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
         char* end = nullptr;

@@ -160,10 +160,10 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         args.insert(args.begin(), "xdotool");
         return run_on_display(display, std::move(args)).has_value();
     };
-    // "Opcoes", then the pen switch of the preferences frame, then a drag over the slide.
+    // "Opcoes", then the pen switch of the "Geral" tab, then a drag over the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "876", "235", "click", "1"}));
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "882", "531", "click", "1"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The slide samples the pointer once per frame: let a frame see the press where it began.
