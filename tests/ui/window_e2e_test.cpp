@@ -186,9 +186,16 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
         return red.first > 400;
     }));
-    child->kill();
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
+    // "Limpar desenhos" removes the page's strokes.
+    ASSERT_TRUE(click(*window, 924, 555));
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
+    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
+        return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; })
+                   .first < 20;
+    }));
+    child->kill();
 }
 
 TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
