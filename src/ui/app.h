@@ -6,11 +6,13 @@
 // through the shared audience queue.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,6 +65,10 @@ struct AppServices {
     StateEnvironment state_environment;
     // The one-file dialog for "Carregar PDF" and "Abrir PDF"; nothing when cancelled.
     std::function<std::optional<std::string>()> pick_pdf_file;
+    // The one-file dialog without a filter, for the logo image; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_any_file;
+    // Opens a web address in the browser; fails with the reason when nothing was opened.
+    std::function<std::expected<void, std::string>(std::string_view address)> open_link;
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
@@ -75,7 +81,7 @@ struct AppServices {
 };
 
 // The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached
-// workers, curl, the process environment, the system font folders and zenity.
+// workers, curl, the process environment, the system font folders, zenity and xdg-open.
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu);
 
 struct App final : platform::ShellApp {

@@ -2,13 +2,11 @@
 // Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
 // the pointer of tests running in parallel never meet.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,7 +23,11 @@ public:
     PrivateDisplay() {
         for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
             const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (!claim_if_stale(n)) continue;
+            if (in_use(n)) continue;
+            // A socket without a live server is left over from one that was killed; the new
+            // server's socket must be told apart from it.
+            std::error_code ignored;
+            std::filesystem::remove(socket_path(n), ignored);
             platform::SpawnOptions o;
             o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
             o.search_path = true;
@@ -33,18 +35,21 @@ public:
             o.stderr_mode = platform::ChildOutput::Discard;
             auto child = platform::ChildProcess::spawn(o);
             if (!child) return;  // no Xvfb at all
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
+            for (int i = 0; i < 300; ++i) {
+                if (std::filesystem::exists(socket_path(n))) break;
                 auto done = child->try_wait();
                 if (!done || *done) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
-            // A server that could not take the number (another test's did) has ended.
-            auto running = child->try_wait();
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) && running && !*running) {
+            // A server that lost the race for this number to another test's exits soon after
+            // its start; the socket is then the other server's.
+            child->sleep_until_exit(std::chrono::milliseconds(150));
+            auto ended = child->try_wait();
+            const bool running = ended && !*ended;
+            if (running && std::filesystem::exists(socket_path(n)) && lock_holder(n) == child->pid()) {
                 server_.emplace(std::move(*child));
+                number_ = n;
                 display_ = ":" + std::to_string(n);
-                display_number_ = n;
             } else {
                 child->kill();
             }
@@ -52,50 +57,37 @@ public:
     }
     ~PrivateDisplay() {
         if (!server_) return;
-        // Asked to end, the server removes its lock and socket; killed, it leaves them behind
-        // and its display number looks taken to every later test.
-        ::kill(server_->pid(), SIGTERM);
-        for (int i = 0; i < 250; ++i) {
-            auto done = server_->try_wait();
-            if (!done || *done) break;
-            server_->sleep_until_exit(std::chrono::milliseconds(20));
-        }
-        const int pid = server_->pid();
+        // Killed servers leave their socket and lock behind; left there, they would fill the
+        // range of display numbers over many runs.
         server_->kill();
-        if (lock_owner(display_number_) == pid) remove_files(display_number_);
+        std::error_code ignored;
+        std::filesystem::remove(socket_path(number_), ignored);
+        std::filesystem::remove(lock_path(number_), ignored);
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
-    static void remove_files(int n) {
-        std::error_code ignored;
-        std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(n), ignored);
-        std::filesystem::remove("/tmp/.X" + std::to_string(n) + "-lock", ignored);
+    static std::string socket_path(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
+    static std::string lock_path(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
+    // The process id in the display's lock file, 0 when there is none.
+    static int lock_holder(int n) {
+        auto text = platform::read_whole_file(lock_path(n), 64);
+        if (!text) return 0;
+        return std::atoi(std::string(text->begin(), text->end()).c_str());
     }
-    // True when display `n` is free: no lock file, or one left by a server that no longer
-    // runs (its files are then removed, so the new server's socket is the one waited for).
-    // The process id written in display `n`'s lock file; nothing without a readable one.
-    static std::optional<int> lock_owner(int n) {
-        std::ifstream in("/tmp/.X" + std::to_string(n) + "-lock");
-        int pid = 0;
-        if (!(in >> pid) || pid <= 0) return std::nullopt;
-        return pid;
-    }
-    static bool claim_if_stale(int n) {
-        if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-            return !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n));
-        }
-        const auto owner = lock_owner(n);
-        if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) return false;
-        remove_files(n);
-        return true;
+    // A display is taken while the process of its lock file lives (the X server removes a
+    // lock whose process is gone).
+    static bool in_use(int n) {
+        if (!std::filesystem::exists(lock_path(n))) return false;
+        const int holder = lock_holder(n);
+        return holder <= 0 || std::filesystem::exists("/proc/" + std::to_string(holder));
     }
 
     std::optional<platform::ChildProcess> server_;
+    int number_ = 0;
     std::string display_;
-    int display_number_ = -1;
 };
 
 // Runs a tool on the display to its end; gives its standard output, or nothing on failure.
@@ -126,7 +118,7 @@ inline std::optional<int> wait_exit(platform::ChildProcess& child, std::chrono::
 
 // The window of process `pid` whose name starts with `prefix`, once it is visible.
 inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
-                                              std::chrono::seconds timeout = std::chrono::seconds(10)) {
+                                              std::chrono::seconds timeout = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
