@@ -16,7 +16,7 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
                                                                    const ThumbnailHelperConfig& config = {});
 
 // The helper's PNG as a premultiplied page picture. A picture the helper never writes (wider
-// than 8192 px or above the render cap) is refused from its header, before anything is allocated.
+// than 8192 px or above the render cap) is refused from its header, before its pixels are allocated.
 std::expected<SharedPageImage, std::string> read_thumbnail_png(std::span<const std::uint8_t> png);
 
 // The helper's PNG name: "pralune_preload_{pid}_ThreadId_{n}__{ns since 1970}.png".
