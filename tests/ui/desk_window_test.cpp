@@ -41,6 +41,8 @@ std::vector<int> children_named(int parent, const std::string& name) {
         std::string state;
         int ppid = 0;
         rest >> state >> ppid;
+        // An ended child not yet reaped has no command line left to read.
+        if (state == "Z") continue;
         if (ppid == parent && text.substr(open + 1, close - open - 1) == name) found.push_back(std::stoi(pid));
     }
     return found;
@@ -54,14 +56,6 @@ std::vector<std::string> command_line(int pid) {
     return args;
 }
 
-std::vector<std::uint8_t> crop(const platform::RgbaImage& image, Box box) {
-    std::vector<std::uint8_t> out;
-    for (int y = box.top; y <= box.bottom; ++y) {
-        const auto* row = &image.pixels[(static_cast<std::size_t>(y) * image.width + box.left) * 4];
-        out.insert(out.end(), row, row + box.width() * 4);
-    }
-    return out;
-}
 
 TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
     PrivateDisplay display;
@@ -149,14 +143,17 @@ TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
     // V starts mpv full screen on the first monitor; the program sees it end.
     (void)xdo({"windowfocus", "--sync", *window});
     ASSERT_TRUE(xdo({"key", "v"}));
+    // Its command line is read at first sight: the clip lasts a second.
     std::vector<int> players;
-    for (int i = 0; i < 300 && players.empty(); ++i) {
+    std::vector<std::string> player_command;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s;
+         player_command.empty() && std::chrono::steady_clock::now() < deadline;) {
         players = children_named(child->pid(), "mpv");
-        if (players.empty()) std::this_thread::sleep_for(100ms);
+        if (!players.empty()) player_command = command_line(players[0]);
+        if (player_command.empty()) std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(players.size(), 1u);
-    EXPECT_EQ(command_line(players[0]),
-              (std::vector<std::string>{*mpv, "--fs", "--fs-screen=0", "--keep-open=no", clip.string()}));
+    EXPECT_EQ(player_command, (std::vector<std::string>{*mpv, "--fs", "--fs-screen=0", "--keep-open=no", clip.string()}));
     EXPECT_TRUE(gone_within(players[0], 60s));
     // "Tocar fullscreen (V)" again, exactly as before.
     EXPECT_TRUE(wait_for([&](const platform::RgbaImage& s) { return crop(s, play) == idle_button; }));

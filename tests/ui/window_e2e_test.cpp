@@ -98,6 +98,13 @@ protected:
     bool click(const std::string& window, int x, int y) {
         return xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }
+    // Clicks, then waits until the window shows a change inside `watched`: the next step may
+    // only begin once a frame has answered the click, however late a busy machine draws it.
+    bool click_until_changed(const std::string& window, int x, int y, Box watched) {
+        const auto before = grab(window);
+        if (!before || !click(window, x, y)) return false;
+        return wait_for(window, [&](const platform::RgbaImage& shot) { return crop(shot, watched) != crop(*before, watched); });
+    }
 
     // The bounding box of the page picture (near-white pixels) in the slide area.
     static Box page_box(const platform::RgbaImage& shot, Box area = SLIDE_AREA) {
@@ -170,28 +177,13 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     // Each step waits until the window shows what it did: on a busy machine frames come
     // late, and the slide samples the pointer only once per frame.
     constexpr Box PEN_SWITCH{852, 516, 912, 546};
-    auto pixels_in = [](const platform::RgbaImage& shot, Box b) {
-        std::vector<std::uint8_t> px;
-        for (int y = b.top; y <= b.bottom && y < static_cast<int>(shot.height); ++y) {
-            const auto row = shot.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * shot.width + b.left) * 4;
-            px.insert(px.end(), row, row + (b.right - b.left + 1) * 4);
-        }
-        return px;
-    };
-    auto click_until_switch_changes = [&](int x, int y) {
-        const auto before = grab(*window);
-        if (!before || !click(*window, x, y)) return false;
-        return wait_for(*window, [&](const platform::RgbaImage& shot) {
-            return pixels_in(shot, PEN_SWITCH) != pixels_in(*before, PEN_SWITCH);
-        });
-    };
     auto red_in = [](const platform::RgbaImage& shot) {
         return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
     };
     // "Opcoes" opens the preferences on the "Geral" tab with the pen switch, which the next
     // click turns on.
-    ASSERT_TRUE(click_until_switch_changes(1051, 57)) << "the preferences did not open";
-    ASSERT_TRUE(click_until_switch_changes(882, 531)) << "the pen switch did not change";
+    ASSERT_TRUE(click_until_changed(*window, 1051, 57, PEN_SWITCH)) << "the preferences did not open";
+    ASSERT_TRUE(click_until_changed(*window, 882, 531, PEN_SWITCH)) << "the pen switch did not change";
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The stroke shows once two frames have sampled two places: nudge the pointer near where
     // the press began until it does, then follow the drag point by point.
@@ -321,13 +313,13 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     if (auto shot = grab(*window); shot) {
         EXPECT_FALSE(bandwidth_line(*shot));
     }
-    ASSERT_TRUE(click(*window, 960, 358));
-    std::this_thread::sleep_for(300ms);
+    // The list opens below its box; an item is clicked once it shows.
+    constexpr Box OPENED_LIST{860, 390, 1000, 430};
+    ASSERT_TRUE(click_until_changed(*window, 960, 358, OPENED_LIST));
     ASSERT_TRUE(click(*window, 890, 419));  // "OMT" in the opened list
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, bandwidth_line));
-    ASSERT_TRUE(click(*window, 960, 358));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(click_until_changed(*window, 960, 358, OPENED_LIST));
     ASSERT_TRUE(click(*window, 886, 401));  // "NDI"
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));

@@ -120,6 +120,16 @@ struct Box {
     int height() const { return bottom - top + 1; }
 };
 
+// The RGBA bytes of `box` (inside `image`), row by row.
+inline std::vector<std::uint8_t> crop(const platform::RgbaImage& image, Box box) {
+    std::vector<std::uint8_t> out;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const auto* row = &image.pixels[(static_cast<std::size_t>(y) * image.width + box.left) * 4];
+        out.insert(out.end(), row, row + box.width() * 4);
+    }
+    return out;
+}
+
 // Pixels inside `area` for which `match` holds: their count and bounding box.
 template <class Match>
 std::pair<int, Box> find_pixels(const platform::RgbaImage& image, Box area, Match match) {
