@@ -98,12 +98,22 @@ protected:
     bool click(const std::string& window, int x, int y) {
         return xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }
-    // Clicks, then waits until the window shows a change inside `watched`: the next step may
-    // only begin once a frame has answered the click, however late a busy machine draws it.
-    bool click_until_changed(const std::string& window, int x, int y, Box watched) {
-        const auto before = grab(window);
-        if (!before || !click(window, x, y)) return false;
-        return wait_for(window, [&](const platform::RgbaImage& shot) { return crop(shot, watched) != crop(*before, watched); });
+    // Points at (x, y), waits until the target shows the pointer over it, clicks and waits
+    // until `watched` shows the click's effect. A frame reads the pointer where it is when the
+    // frame begins, so on a busy machine a click followed at once by the next move could
+    // land wherever the pointer went next.
+    bool click_and_wait(const std::string& window, int x, int y, Box watched) {
+        auto shown = grab(window);
+        auto changes_in = [&](Box area) {
+            const auto before = crop(*shown, area);
+            return wait_for(window, [&](const platform::RgbaImage& shot) {
+                if (crop(shot, area) == before) return false;
+                shown = shot;
+                return true;
+            });
+        };
+        return shown && xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) &&
+               changes_in(Box{x - 12, y - 6, x + 12, y + 6}) && xdo({"click", "1"}) && changes_in(watched);
     }
 
     // The bounding box of the page picture (near-white pixels) in the slide area.
@@ -182,8 +192,8 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     };
     // "Opcoes" opens the preferences on the "Geral" tab with the pen switch, which the next
     // click turns on.
-    ASSERT_TRUE(click_until_changed(*window, 1051, 57, PEN_SWITCH)) << "the preferences did not open";
-    ASSERT_TRUE(click_until_changed(*window, 882, 531, PEN_SWITCH)) << "the pen switch did not change";
+    ASSERT_TRUE(click_and_wait(*window, 1051, 57, PEN_SWITCH)) << "the preferences did not open";
+    ASSERT_TRUE(click_and_wait(*window, 882, 531, PEN_SWITCH)) << "the pen switch did not change";
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The stroke shows once two frames have sampled two places: nudge the pointer near where
     // the press began until it does, then follow the drag point by point.
@@ -209,7 +219,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
-    ASSERT_TRUE(click(*window, 924, 555));
+    ASSERT_TRUE(click_and_wait(*window, 924, 555, Box{96, 160, 848, 790}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return red_in(shot).first < 20; }));
     child->kill();
@@ -295,11 +305,11 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     };
 
     // "Opcoes" opens the window on "Geral".
-    ASSERT_TRUE(click(*window, 1051, 57));
+    ASSERT_TRUE(click_and_wait(*window, 1051, 57, TAB_BAR));
     ASSERT_TRUE(away());
     ASSERT_TRUE(tab_at(false, 903, 227));
     // "Dark Mode Appearance" switches the theme: the update strip turns dark.
-    ASSERT_TRUE(click(*window, 882, 340));
+    ASSERT_TRUE(click_and_wait(*window, 882, 340, STRIP));
     ASSERT_TRUE(away());
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
         return find_pixels(shot, STRIP, [](auto r, auto g, auto b) { return r < 40 && g < 40 && b < 40; }).first > 20000;
@@ -307,7 +317,7 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     ASSERT_TRUE(tab_at(true, 903, 227));
 
     // "Rede": OMT shows its rows with the bandwidth line, NDI its own without it.
-    ASSERT_TRUE(click(*window, 1068, 227));
+    ASSERT_TRUE(click_and_wait(*window, 1068, 227, TAB_BAR));
     ASSERT_TRUE(away());
     ASSERT_TRUE(tab_at(true, 1068, 227));
     if (auto shot = grab(*window); shot) {
@@ -315,20 +325,20 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     }
     // The list opens below its box; an item is clicked once it shows.
     constexpr Box OPENED_LIST{860, 390, 1000, 430};
-    ASSERT_TRUE(click_until_changed(*window, 960, 358, OPENED_LIST));
-    ASSERT_TRUE(click(*window, 890, 419));  // "OMT" in the opened list
+    ASSERT_TRUE(click_and_wait(*window, 960, 358, OPENED_LIST));
+    ASSERT_TRUE(click_and_wait(*window, 890, 419, PREFERENCES_AREA));  // "OMT" in the opened list
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, bandwidth_line));
-    ASSERT_TRUE(click_until_changed(*window, 960, 358, OPENED_LIST));
-    ASSERT_TRUE(click(*window, 886, 401));  // "NDI"
+    ASSERT_TRUE(click_and_wait(*window, 960, 358, OPENED_LIST));
+    ASSERT_TRUE(click_and_wait(*window, 886, 401, PREFERENCES_AREA));  // "NDI"
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));
 
     // "Fechar" ends the window; "Opcoes" brings it back on "Rede".
-    ASSERT_TRUE(click(*window, 1226, 193));
+    ASSERT_TRUE(click_and_wait(*window, 1226, 193, PREFERENCES_AREA));
     ASSERT_TRUE(away());
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !selected_tab(shot, true); }));
-    ASSERT_TRUE(click(*window, 1051, 57));
+    ASSERT_TRUE(click_and_wait(*window, 1051, 57, PREFERENCES_AREA));
     ASSERT_TRUE(away());
     EXPECT_TRUE(tab_at(true, 1068, 227));
     child->kill();
