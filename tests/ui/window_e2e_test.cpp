@@ -30,6 +30,14 @@ bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - 
 constexpr Box SLIDE_AREA{292, 200, 898, 790};
 constexpr Box HEADER_CHIPS{16, 88, 520, 152};
 
+// Places in the main window with the preferences open (1268 x 844, Inter).
+constexpr Box PREFERENCES_AREA{850, 170, 1267, 788};
+constexpr Box TAB_BAR{850, 205, 1267, 282};
+constexpr Box STRIP{0, 0, 1267, 35};
+// Below the tab bar, where a tab's content shows; and below the opened network list.
+constexpr Box TAB_CONTENT{850, 290, 1267, 788};
+constexpr Box BELOW_LIST{850, 440, 1267, 788};
+
 class WindowEndToEnd : public ::testing::Test {
 protected:
     PrivateDisplay display;
@@ -98,22 +106,20 @@ protected:
     bool click(const std::string& window, int x, int y) {
         return xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }
-    // Points at (x, y), waits until the target shows the pointer over it, clicks and waits
-    // until `watched` shows the click's effect. A frame reads the pointer where it is when the
-    // frame begins, so on a busy machine a click followed at once by the next move could
-    // land wherever the pointer went next.
+    // Clicks, then waits until `watched` (away from the target, so that hovering it does not
+    // count) shows the click's effect. A frame reads the pointer where it is when the frame
+    // begins, so on a busy machine a click followed at once by the move away could land
+    // where the pointer went; instead the pointer stays on the target, moving by one pixel
+    // to wake the frames that finish the click.
     bool click_and_wait(const std::string& window, int x, int y, Box watched) {
-        auto shown = grab(window);
-        auto changes_in = [&](Box area) {
-            const auto before = crop(*shown, area);
-            return wait_for(window, [&](const platform::RgbaImage& shot) {
-                if (crop(shot, area) == before) return false;
-                shown = shot;
-                return true;
-            });
-        };
-        return shown && xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}) &&
-               changes_in(Box{x - 12, y - 6, x + 12, y + 6}) && xdo({"click", "1"}) && changes_in(watched);
+        const auto before = grab(window);
+        if (!before || !click(window, x, y)) return false;
+        for (int i = 0; i < 100; ++i) {
+            if (auto shot = grab(window); shot && crop(*shot, watched) != crop(*before, watched)) return true;
+            if (!xdo({"mousemove", "--window", window, std::to_string(x + 1 - i % 2), std::to_string(y)})) return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
     }
 
     // The bounding box of the page picture (near-white pixels) in the slide area.
@@ -192,7 +198,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     };
     // "Opcoes" opens the preferences on the "Geral" tab with the pen switch, which the next
     // click turns on.
-    ASSERT_TRUE(click_and_wait(*window, 1051, 57, PEN_SWITCH)) << "the preferences did not open";
+    ASSERT_TRUE(click_and_wait(*window, 1051, 57, TAB_BAR)) << "the preferences did not open";
     ASSERT_TRUE(click_and_wait(*window, 882, 531, PEN_SWITCH)) << "the pen switch did not change";
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The stroke shows once two frames have sampled two places: nudge the pointer near where
@@ -266,10 +272,6 @@ TEST_F(WindowEndToEnd, CaptureThatCannotBeWrittenFails) {
                            "Error: QA capture: the screenshot could not be written to " + out.string() + ": ");
 }
 
-// Places in the main window with the preferences open (1268 x 844, Inter).
-constexpr Box PREFERENCES_AREA{850, 170, 1267, 788};
-constexpr Box TAB_BAR{850, 205, 1267, 282};
-constexpr Box STRIP{0, 0, 1267, 35};
 
 // The centre of the selected tab: the fill of the selected label, dark-blue in the light
 // theme's panel colours, amber under the dark theme.
@@ -317,7 +319,7 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     ASSERT_TRUE(tab_at(true, 903, 227));
 
     // "Rede": OMT shows its rows with the bandwidth line, NDI its own without it.
-    ASSERT_TRUE(click_and_wait(*window, 1068, 227, TAB_BAR));
+    ASSERT_TRUE(click_and_wait(*window, 1068, 227, TAB_CONTENT));
     ASSERT_TRUE(away());
     ASSERT_TRUE(tab_at(true, 1068, 227));
     if (auto shot = grab(*window); shot) {
@@ -326,19 +328,19 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     // The list opens below its box; an item is clicked once it shows.
     constexpr Box OPENED_LIST{860, 390, 1000, 430};
     ASSERT_TRUE(click_and_wait(*window, 960, 358, OPENED_LIST));
-    ASSERT_TRUE(click_and_wait(*window, 890, 419, PREFERENCES_AREA));  // "OMT" in the opened list
+    ASSERT_TRUE(click_and_wait(*window, 890, 419, BELOW_LIST));  // "OMT" in the opened list
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, bandwidth_line));
     ASSERT_TRUE(click_and_wait(*window, 960, 358, OPENED_LIST));
-    ASSERT_TRUE(click_and_wait(*window, 886, 401, PREFERENCES_AREA));  // "NDI"
+    ASSERT_TRUE(click_and_wait(*window, 886, 401, BELOW_LIST));  // "NDI"
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));
 
     // "Fechar" ends the window; "Opcoes" brings it back on "Rede".
-    ASSERT_TRUE(click_and_wait(*window, 1226, 193, PREFERENCES_AREA));
+    ASSERT_TRUE(click_and_wait(*window, 1226, 193, TAB_CONTENT));
     ASSERT_TRUE(away());
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !selected_tab(shot, true); }));
-    ASSERT_TRUE(click_and_wait(*window, 1051, 57, PREFERENCES_AREA));
+    ASSERT_TRUE(click_and_wait(*window, 1051, 57, TAB_CONTENT));
     ASSERT_TRUE(away());
     EXPECT_TRUE(tab_at(true, 1068, 227));
     child->kill();
