@@ -273,6 +273,24 @@ std::expected<ExitStatus, std::string> ChildProcess::wait() {
     return *status;
 }
 
+std::expected<std::optional<ExitStatus>, std::string> ChildProcess::wait_unless(
+    const std::function<bool()>& abandoned) {
+    for (;;) {
+        auto now = try_wait();
+        if (!now) return std::unexpected(now.error());
+        if (*now) return now;
+        if (abandoned && abandoned()) {
+            kill();
+            return std::optional<ExitStatus>{};
+        }
+        if (stdout_fd_ >= 0) {
+            drain_stdout(true, 50);
+        } else {
+            sleep_until_exit(std::chrono::milliseconds(50));
+        }
+    }
+}
+
 void ChildProcess::kill() {
     close_stdout();
     if (pid_ <= 0 || status_) return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,6 +61,9 @@ public:
     void sleep_until_exit(std::chrono::milliseconds limit) const;
     // Waits until the child ends, draining captured output meanwhile.
     std::expected<ExitStatus, std::string> wait();
+    // Like wait(), asking `abandoned` every 50 ms while the child runs; once it answers true
+    // the child is killed and reaped and nothing is given.
+    std::expected<std::optional<ExitStatus>, std::string> wait_unless(const std::function<bool()>& abandoned);
     // SIGKILL, then reaps it; nothing happens when it has already been reaped.
     void kill();
     // Captured standard output so far (Capture mode only), at most capture_limit bytes.
