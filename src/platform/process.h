@@ -40,7 +40,8 @@ struct SpawnOptions {
 
 class ChildProcess {
 public:
-    // Fails with a text naming the program and the system's reason (missing file, no permission).
+    // Every failure text is the system's own (missing file, no permission); callers add what
+    // they were doing.
     static std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options);
 
     ChildProcess(ChildProcess&& other) noexcept;

@@ -112,8 +112,7 @@ TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
     auto missing = spawn_thumbnail_helper("png", 360,
                                           {.exe_path = dir/ "no-such-program", .folder = dir.path()});
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().starts_with("spawn thumbnail helper: ")) << missing.error();
-    EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
+    EXPECT_EQ(missing.error(), "spawn thumbnail helper: No such file or directory");
 }
 
 TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ChildOutput::Discard, big, {}, 0, {}, "done", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Process, MissingProgramNamesItAndTheReason) {
+TEST(Process, MissingProgramGivesOnlyTheSystemReason) {
     for (bool search : {false, true}) {
         const std::string program = search ? "pralune-no-such-program" : "/nonexistent/pralune-prog";
         SpawnOptions options;
@@ -79,9 +80,21 @@ TEST(Process, MissingProgramNamesItAndTheReason) {
         options.search_path = search;
         auto child = ChildProcess::spawn(options);
         ASSERT_FALSE(child);
-        EXPECT_NE(child.error().find(program), std::string::npos) << child.error();
-        EXPECT_NE(child.error().find("No such file or directory"), std::string::npos) << child.error();
+        EXPECT_EQ(child.error(), "No such file or directory");
     }
+}
+
+TEST(Process, FailedWaitGivesOnlyTheSystemReason) {
+    SpawnOptions options;
+    options.argv = {"/bin/true"};
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child) << child.error();
+    // Reaped behind the handle's back, so its own wait fails.
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child->pid(), &raw, 0), child->pid());
+    auto state = child->try_wait();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error(), "No child processes");
 }
 
 TEST(Process, ChildInheritsOnlyTheStandardStreams) {
