@@ -64,8 +64,8 @@ std::optional<LoadedLibrary> search_library(const PdfiumSearch& search) {
 
 std::string pdfium_bind_failed_text() {
     return "Falha ao carregar PDFium.\nTente usar o pacote Portable .zip (com libpdfium.so) ou instale as "
-           "bibliotecas de execução libc6 e libgcc-s1.\nby Ostrevo | " +
-           std::string(version_text());
+           "bibliotecas de execução " +
+           std::string(PDFIUM_RUNTIME_LIBRARIES) + ".\nby Ostrevo | " + std::string(version_text());
 }
 
 PdfiumSearch default_pdfium_search() {
