@@ -100,6 +100,12 @@ Picture premultiplied_picture(platform::RgbaImage image) {
 
 }  // namespace
 
+void close_main_window(App& app, platform::FramePort& port) {
+    // Once the window is gone no presentation runs, so no file may say one does.
+    delete_session_file(app.services.state_environment);
+    port.send_command(platform::ViewportCommand::Close);
+}
+
 bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit) {
     return elapsed > limit;
 }
@@ -117,7 +123,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
                                           app.qa_capture_path->string(), written.error());
         }
         app.qa_done = true;
-        port.send_command(platform::ViewportCommand::Close);
+        close_main_window(app, port);
         return;
     }
     const auto elapsed = input.now - app.started_at;
@@ -137,7 +143,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
         if (c.status) reason += fmt::format(" ({})", *c.status);
         outcome.failure = reason;
         app.qa_done = true;
-        port.send_command(platform::ViewportCommand::Close);
+        close_main_window(app, port);
         return;
     }
     port.request_repaint_after(BUSY_REPAINT);
