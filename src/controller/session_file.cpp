@@ -1,7 +1,5 @@
 #include "controller/session_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <span>
 #include <cstdlib>
@@ -61,17 +59,12 @@ std::filesystem::path session_state_path(const StateEnvironment& environment) {
     }
     // Others can write the temporary folder: only a folder of our own there will do.
     const std::filesystem::path temp = environment.temp_folder ? environment.temp_folder() : "/tmp";
-    const auto folder = temp / ("pralune_state_" + std::to_string(::geteuid()));
-    auto usable = platform::ensure_private_folder(folder);
-    if (!usable) return {};
-    if (*usable != folder) {
-        // A stand-in folder with a random name would be a new one on every call, so later
-        // writes and deletes would miss the file: go without a session file instead.
-        std::error_code ignored;
-        std::filesystem::remove(*usable, ignored);
-        return {};
-    }
-    return folder / SESSION_FILE_NAME;
+    auto folder = platform::PrivateTempFolder::open(temp, platform::per_user_name("pralune_state_"));
+    // A stand-in folder with a random name would be a new one on every call, so later
+    // writes and deletes would miss the file: go without a session file instead (the
+    // stand-in goes with `folder`).
+    if (!folder || folder->is_stand_in()) return {};
+    return folder->path() / SESSION_FILE_NAME;
 }
 
 void delete_session_file(const StateEnvironment& environment) {
