@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform_window/gl_driver_facts.h"
 #include "platform_window/sdl_keys.h"
 
 namespace pralune::platform {
@@ -111,7 +112,7 @@ public:
             const auto* text = glGetString(name);
             return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
         };
-        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION)};
+        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         alive_ = std::make_shared<bool>(true);
         return {};

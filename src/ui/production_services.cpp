@@ -15,7 +15,7 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.args = std::move(args);
     s.enumerate_monitors = [] { return enumerate_monitors(); };
     s.detect_render_profile = [gpu] {
-        return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor));
+        return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor, gpu.driver));
     };
     s.start_render_worker = [](RenderWorkerArgs args) { pralune::start_render_worker(std::move(args)); };
     s.start_thumbnail_worker = [](ThumbnailWorkerArgs args) {
