@@ -1,5 +1,7 @@
 #include "platform/mdns_records.h"
 
+#include <algorithm>
+
 namespace pralune::platform {
 namespace {
 
@@ -117,7 +119,9 @@ unsigned mdns_kinds_asked(std::span<const std::uint8_t> message, const MdnsPubli
     if (!id || !flags || !questions || !r.skip(6)) return 0;
     if ((*flags & FLAG_QR) != 0 || (*flags & OPCODE_MASK) != 0) return 0;
     unsigned asked = 0;
-    for (unsigned i = 0; i < *questions; ++i) {
+    // A real query asks a few questions; the rest of a crafted one is not read.
+    const unsigned read = std::min<unsigned>(*questions, MDNS_MAX_QUESTIONS);
+    for (unsigned i = 0; i < read; ++i) {
         const auto name = r.name();
         const auto type = r.u16();
         const auto klass = r.u16();

@@ -50,8 +50,12 @@ enum MdnsRecordKind : unsigned {
 };
 inline constexpr unsigned MDNS_ALL = MDNS_PTR | MDNS_SRV | MDNS_TXT | MDNS_A;
 
-// The records of `service` that a received message asks for; 0 for responses, other
-// opcodes and malformed or truncated messages.
+// Questions read from one message; later ones are ignored.
+inline constexpr unsigned MDNS_MAX_QUESTIONS = 64;
+
+// The records of `service` that a received message asks for, from its first
+// MDNS_MAX_QUESTIONS questions; 0 for responses, other opcodes and malformed or truncated
+// messages.
 unsigned mdns_kinds_asked(std::span<const std::uint8_t> message, const MdnsPublishedService& service);
 
 // A response with the `answers` kinds in its answer section and the records that help

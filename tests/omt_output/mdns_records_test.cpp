@@ -102,6 +102,18 @@ TEST(MdnsRecords, MalformedMessagesAskForNothing) {
     for (const auto& c : cases) EXPECT_EQ(mdns_kinds_asked(c.message, service), 0u) << c.what;
 }
 
+// Only the first questions of a message are read: a crafted query cannot make every one
+// of thousands of questions cost a walk.
+TEST(MdnsRecords, QuestionsPastTheLimitAreNotRead) {
+    const auto service = sample();
+    const DnsName other{"_http", "_tcp", "local"};
+    for (const unsigned at : {MDNS_MAX_QUESTIONS, MDNS_MAX_QUESTIONS + 1}) {
+        std::vector<DnsTestQuestion> questions(at - 1, DnsTestQuestion{other, dns_type::PTR});
+        questions.push_back({SERVICE, dns_type::PTR});
+        EXPECT_EQ(mdns_kinds_asked(dns_test_query(questions), service), at <= MDNS_MAX_QUESTIONS ? MDNS_PTR : 0u) << at;
+    }
+}
+
 TEST(MdnsRecords, ResponsesCarryTheAnswersAndWhatResolvesThem) {
     const auto service = sample();
     struct Case {
