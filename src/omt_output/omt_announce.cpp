@@ -1,5 +1,9 @@
 #include "omt_output/omt_announce.h"
 
+#include <spdlog/spdlog.h>
+
+#include "platform/dns_packet.h"
+#include "platform/unicode_text.h"
 
 namespace pralune {
 namespace {
@@ -27,6 +31,16 @@ OmtAnnouncerFactory omt_system_announcer_factory() {
 OmtServiceNames omt_service_names(const std::string& computer_name, const std::string& sender_name) {
     OmtServiceNames names;
     names.instance_name = computer_name + " (" + sender_name + ")";
+    if (names.instance_name.size() > platform::DNS_MAX_LABEL) {
+        names.shortened = true;
+        const std::size_t frame = computer_name.size() + 3;  // " (" and ")"
+        const std::string_view sender = frame < platform::DNS_MAX_LABEL
+                                            ? platform::utf8_prefix(sender_name, platform::DNS_MAX_LABEL - frame)
+                                            : std::string_view();
+        names.instance_name = sender.empty()
+                                  ? std::string(platform::utf8_prefix(names.instance_name, platform::DNS_MAX_LABEL))
+                                  : computer_name + " (" + std::string(sender) + ")";
+    }
     if (ends_with_ascii_nocase(computer_name, ".local.")) {
         names.host_name = computer_name;
     } else if (ends_with_ascii_nocase(computer_name, ".local")) {
@@ -52,6 +66,10 @@ std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string&
     auto announcer = sources.announcer();
     if (!announcer) return nullptr;
     const auto names = omt_service_names(platform::computer_name(sources.computer_name), sender_name);
+    if (names.shortened) {
+        spdlog::warn("[pralune::omt] the announced name is limited to 63 bytes: \"{}\" is announced as \"{}\"",
+                     sender_name, names.instance_name);
+    }
     platform::MdnsServiceRecord record;
     record.service_type = OMT_SERVICE_TYPE;
     record.instance_name = names.instance_name;

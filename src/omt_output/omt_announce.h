@@ -18,9 +18,13 @@ using OmtAnnouncerFactory = std::function<std::unique_ptr<platform::MdnsAnnounce
 OmtAnnouncerFactory omt_system_announcer_factory();
 
 struct OmtServiceNames {
-    std::string instance_name;  // "{computer} ({sender})"
+    std::string instance_name;  // "{computer} ({sender})", at most 63 bytes
     std::string host_name;      // the computer name ending in ".local."
+    bool shortened = false;     // the sender name (or, failing that, the whole) was cut to fit
 };
+// A DNS label holds at most 63 bytes: a longer instance name loses the end of its sender
+// name, cut at a character boundary (the whole name is cut when the computer name alone
+// leaves no room). The feed keeps its full name everywhere else.
 OmtServiceNames omt_service_names(const std::string& computer_name, const std::string& sender_name);
 
 // The local address of a UDP socket connected towards a fixed documentation address
