@@ -51,15 +51,6 @@ OmtServiceNames omt_service_names(const std::string& computer_name, const std::s
     return names;
 }
 
-std::optional<platform::Ipv4Address> omt_probe_route_address() {
-    return platform::local_ipv4_toward({{192, 0, 2, 1}, 80});
-}
-
-platform::Ipv4Address omt_local_address(const std::optional<platform::Ipv4Address>& probed) {
-    if (!probed || *probed == platform::Ipv4Address{0, 0, 0, 0}) return {127, 0, 0, 1};
-    return *probed;
-}
-
 std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string& sender_name, std::uint16_t port,
                                                               const OmtAnnounceSources& sources) {
     if (!sources.announcer) return nullptr;
@@ -74,7 +65,6 @@ std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string&
     record.service_type = OMT_SERVICE_TYPE;
     record.instance_name = names.instance_name;
     record.host_name = names.host_name;
-    record.addresses = {omt_local_address(sources.route_address ? sources.route_address() : std::nullopt)};
     record.port = port;
     if (!announcer->register_service(record)) return nullptr;
     return announcer;

@@ -99,7 +99,6 @@ std::expected<MdnsPublishedService, std::string> prepare_mdns_service(const Mdns
     auto host = dns_name_from_text(record.host_name);
     if (!host) return std::unexpected(host.error());
     out.host = std::move(*host);
-    if (record.addresses.empty()) return std::unexpected("no address to announce");
     for (const auto& item : record.txt) {
         if (item.empty() || item.size() > 255) return std::unexpected("TXT item empty or longer than 255 bytes");
     }

@@ -18,6 +18,7 @@ struct MdnsServiceRecord {
     std::string service_type;   // e.g. "_omt._tcp.local."
     std::string instance_name;  // one label, any UTF-8, dots included
     std::string host_name;      // e.g. "studio-pc.local."
+    // Empty: each interface's own address, filled in by the responder per interface.
     std::vector<Ipv4Address> addresses;
     std::uint16_t port = 0;
     std::vector<std::string> txt;  // "key=value" items, none is allowed
@@ -37,8 +38,7 @@ struct MdnsPublishedService {
     std::uint32_t other_ttl_seconds = 0;
 };
 
-// Refuses empty or over-long labels and names, TXT items over 255 bytes and a record
-// without any address.
+// Refuses empty or over-long labels and names and TXT items over 255 bytes.
 std::expected<MdnsPublishedService, std::string> prepare_mdns_service(const MdnsServiceRecord& record);
 
 // Record kinds, combinable as bits.

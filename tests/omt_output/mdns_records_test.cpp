@@ -176,7 +176,7 @@ TEST(MdnsRecords, RecordsWithBadNamesAreRefused) {
         {"empty host label", [](MdnsServiceRecord& r) { r.host_name = "box..local."; }, false},
         {"host only \".local.\"", [](MdnsServiceRecord& r) { r.host_name = ".local."; }, false},
         {"host without final dot", [](MdnsServiceRecord& r) { r.host_name = "box.local"; }, true},
-        {"no address", [](MdnsServiceRecord& r) { r.addresses.clear(); }, false},
+        {"no address: each interface's own", [](MdnsServiceRecord& r) { r.addresses.clear(); }, true},
         {"TXT item over 255 bytes", [](MdnsServiceRecord& r) { r.txt = {std::string(256, 't')}; }, false},
         {"TXT item of 255 bytes", [](MdnsServiceRecord& r) { r.txt = {std::string(255, 't')}; }, true},
     };

@@ -77,7 +77,6 @@ TEST(OmtAnnounce, LongInstanceNameIsCutToSixtyThreeBytes) {
     OmtAnnounceSources s;
     s.announcer = test::fake_announcer_factory(log);
     s.computer_name = sources({{"COMPUTERNAME", "STUDIO-PC"}}, std::nullopt);
-    s.route_address = [] { return platform::Ipv4Address{192, 168, 0, 7}; };
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
     auto previous = spdlog::default_logger();
     spdlog::set_default_logger(std::make_shared<spdlog::logger>("announce_test", sink));
@@ -90,20 +89,11 @@ TEST(OmtAnnounce, LongInstanceNameIsCutToSixtyThreeBytes) {
     EXPECT_EQ(sink->last_formatted().size(), 1u);
 }
 
-TEST(OmtAnnounce, LocalAddressFallsBackToLoopback) {
-    using A = platform::Ipv4Address;
-    EXPECT_EQ(omt_local_address(A{10, 1, 2, 3}), (A{10, 1, 2, 3}));
-    EXPECT_EQ(omt_local_address(A{0, 0, 0, 0}), (A{127, 0, 0, 1})) << "no route";
-    EXPECT_EQ(omt_local_address(std::nullopt), (A{127, 0, 0, 1})) << "no socket";
-    EXPECT_EQ(platform::local_ipv4_toward({{127, 0, 0, 1}, 80}), (A{127, 0, 0, 1}));
-}
-
 TEST(OmtAnnounce, RegistersTheRecordOrGivesNothing) {
     auto log = std::make_shared<test::FakeAnnouncements>();
     OmtAnnounceSources s;
     s.announcer = test::fake_announcer_factory(log);
     s.computer_name = sources({{"COMPUTERNAME", "STUDIO-PC"}}, std::nullopt);
-    s.route_address = [] { return platform::Ipv4Address{192, 168, 0, 7}; };
 
     auto handle = omt_announce_service("Didev", 6400, s);
     ASSERT_NE(handle, nullptr);
@@ -112,7 +102,7 @@ TEST(OmtAnnounce, RegistersTheRecordOrGivesNothing) {
     EXPECT_EQ(r.service_type, "_omt._tcp.local.");
     EXPECT_EQ(r.instance_name, "STUDIO-PC (Didev)");
     EXPECT_EQ(r.host_name, "STUDIO-PC.local.");
-    EXPECT_EQ(r.addresses, (std::vector<platform::Ipv4Address>{{192, 168, 0, 7}}));
+    EXPECT_TRUE(r.addresses.empty()) << "each interface is answered with its own address";
     EXPECT_EQ(r.port, 6400);
     EXPECT_TRUE(r.txt.empty());
 
