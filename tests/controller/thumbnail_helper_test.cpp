@@ -200,7 +200,7 @@ TEST(ThumbnailHelper, RefusedFolderLeavesNothingBehind) {
         const auto planted = temp / name;
         ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
         ASSERT_EQ(foreign ? ::chown(planted.c_str(), 65534, 65534) : ::chmod(planted.c_str(), 0777), 0);
-        const ThumbnailHelperConfig config{.exe_path = FAKE_HELPER, .poll_interval = 25ms};
+        const ThumbnailHelperConfig config{.exe_path = FAKE_HELPER, .poll_interval = 25ms, .folder = {}};
         for (const char* mode : {"png", "png", "exit1", "garbage"}) {
             SCOPED_TRACE(mode);
             const auto image = spawn_thumbnail_helper(mode, 5, config);
