@@ -105,6 +105,7 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
     platform::SpawnOptions options;
     options.argv = {exe, "--render-first-page-png", path, std::to_string(width), png.string()};
     options.stdin_null = false;  // standard streams are inherited as they are
+    options.failure_names_program = false;
     auto child = platform::ChildProcess::spawn(options);
     if (!child) return std::unexpected("spawn thumbnail helper: " + child.error());
 

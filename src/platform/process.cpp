@@ -146,7 +146,10 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions&
     const int rc = options.search_path
                        ? ::posix_spawnp(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data())
                        : ::posix_spawn(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data());
-    if (rc != 0) return std::unexpected(errno_text(rc));
+    if (rc != 0) {
+        if (!options.failure_names_program) return std::unexpected(errno_text(rc));
+        return std::unexpected("cannot start \"" + program + "\": " + errno_text(rc));
+    }
 
     ChildProcess child;
     child.pid_ = pid;

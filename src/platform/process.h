@@ -34,14 +34,18 @@ struct SpawnOptions {
     bool stdin_null = true;                          // standard input reads from /dev/null
     // With stdout_mode Capture: bytes kept; the rest is read and dropped so the child never blocks.
     std::size_t capture_limit = 1 << 20;
+    // A failure to start is "cannot start \"{program}\": {reason}"; without this, the
+    // system's reason alone, for callers whose own text names what they started.
+    bool failure_names_program = true;
     // Extra environment entries "NAME=value" added to (or replacing in) the inherited one.
     std::vector<std::string> extra_env;
 };
 
 class ChildProcess {
 public:
-    // Every failure text is the system's own (missing file, no permission); callers add what
-    // they were doing.
+    // Fails with a text naming the program and the system's reason (missing file, no
+    // permission), or the reason alone (see SpawnOptions). Other failures give the system's
+    // text alone.
     static std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options);
 
     ChildProcess(ChildProcess&& other) noexcept;

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ChildOutput::Discard, big, {}, 0, {}, "done", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Process, MissingProgramGivesOnlyTheSystemReason) {
+TEST(Process, MissingProgramNamesItAndTheReason) {
     for (bool search : {false, true}) {
         const std::string program = search ? "pralune-no-such-program" : "/nonexistent/pralune-prog";
         SpawnOptions options;
@@ -80,7 +80,12 @@ TEST(Process, MissingProgramGivesOnlyTheSystemReason) {
         options.search_path = search;
         auto child = ChildProcess::spawn(options);
         ASSERT_FALSE(child);
-        EXPECT_EQ(child.error(), "No such file or directory");
+        EXPECT_EQ(child.error(), "cannot start \"" + program + "\": No such file or directory");
+        // A caller that names the program itself takes the reason alone.
+        options.failure_names_program = false;
+        auto bare = ChildProcess::spawn(options);
+        ASSERT_FALSE(bare);
+        EXPECT_EQ(bare.error(), "No such file or directory");
     }
 }
 
