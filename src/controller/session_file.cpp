@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/controller.h"
+#include "platform/environment.h"
 #include "platform/file_replace.h"
 #include "platform/private_folder.h"
 #include "platform/temporary_folder.h"
@@ -43,11 +44,7 @@ std::optional<std::filesystem::path> configured_state_folder(const StateEnvironm
 
 StateEnvironment StateEnvironment::system() {
     return {
-        [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            if (!value) return std::nullopt;
-            return std::string(value);
-        },
+        platform::read_process_env,
         [] { return platform::temporary_folder().value_or("/tmp"); },
     };
 }

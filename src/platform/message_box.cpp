@@ -2,16 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/dynamic_library.h"
+#include "platform/environment.h"
 
 namespace pralune::platform {
 namespace {
 
 bool is_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+    const auto value = read_process_env(name);
+    return value && !value->empty();
 }
 
 // SDL is loaded only when a box must be shown: the command-line modes (one per playlist

@@ -1,7 +1,6 @@
 #include "update/update_fetch.h"
 
-#include <cstdlib>
-
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "platform/version.h"
@@ -28,8 +27,8 @@ bool is_valid_port(std::string_view port) {
 
 UpdateFetchOptions update_fetch_options_from_environment() {
     UpdateFetchOptions options;
-    if (const char* curl = std::getenv("BRISQUEL_CURL")) options.curl_path = curl;
-    if (const char* host = std::getenv("BRISQUEL_UPDATE_HOST")) options.host = host;
+    if (auto curl = platform::read_process_env("BRISQUEL_CURL")) options.curl_path = std::move(*curl);
+    if (auto host = platform::read_process_env("BRISQUEL_UPDATE_HOST")) options.host = std::move(*host);
     return options;
 }
 
