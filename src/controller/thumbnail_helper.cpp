@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/png_codec.h"
 #include "platform/private_folder.h"
 #include "platform/process.h"
+#include "platform/program_path.h"
 #include "platform/read_only_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/threads.h"
@@ -100,7 +100,7 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
         folder = own_folder->path();
     }
     const std::filesystem::path png =
-        folder / thumbnail_png_name(::getpid(), platform::current_thread_number(), std::chrono::system_clock::now());
+        folder / thumbnail_png_name(platform::current_process_id(), platform::current_thread_number(), std::chrono::system_clock::now());
 
     platform::SpawnOptions options;
     options.argv = {exe, "--render-first-page-png", path, std::to_string(width), png.string()};

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <iostream>
-#include <sys/stat.h>
 
+#include "platform/file_metadata.h"
 #include "platform/image_file.h"
 #include "platform/version.h"
 #include "render_engine/premultiply.h"
@@ -22,11 +22,6 @@ namespace pralune::ui {
 namespace {
 
 using platform::Key;
-
-bool file_metadata_readable(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 bool in_playlist(const App& app, const std::string& path) {
     return std::find(app.controller.playlist.begin(), app.controller.playlist.end(), path) != app.controller.playlist.end();
@@ -296,7 +291,7 @@ void send_thumbnail_jobs(App& app) {
     const std::vector<std::string> entries = c.playlist;
     for (const auto& p : entries) {
         if (p.empty() || app.thumb_textures.contains(p) || app.thumbs_requested.contains(p) ||
-            app.thumbs_failed.contains(p) || !file_metadata_readable(p)) {
+            app.thumbs_failed.contains(p) || !platform::path_metadata_readable(p)) {
             continue;
         }
         if (app.thumbnail_jobs.send(ThumbnailJob{p, 360, true})) app.thumbs_requested.insert(p);
@@ -304,7 +299,7 @@ void send_thumbnail_jobs(App& app) {
     if (!c.current_index || *c.current_index + 1 >= c.playlist.size()) return;
     const std::string& next = c.playlist[*c.current_index + 1];
     if (next.empty() || next == app.held_preview_path || next == app.preview_job_path ||
-        app.previews_failed.contains(next) || !file_metadata_readable(next)) {
+        app.previews_failed.contains(next) || !platform::path_metadata_readable(next)) {
         return;
     }
     (void)app.thumbnail_jobs.send(ThumbnailJob{next, c.render_width, false});
