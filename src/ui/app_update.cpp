@@ -67,11 +67,11 @@ void previous_step(App& app) {
     }
 }
 
-void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) {
-    switch (code) {
-        case 0: next_step(app); break;
-        case 1: previous_step(app); break;
-        case 2:
+void apply_audience_command(App& app, AudienceCommand command, Clock::time_point now) {
+    switch (command) {
+        case AudienceCommand::Next: next_step(app); break;
+        case AudienceCommand::Previous: previous_step(app); break;
+        case AudienceCommand::TogglePresenting:
             app.presenting = !app.presenting;
             if (app.presenting) {
                 app.presenting_since = now;
@@ -79,12 +79,11 @@ void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) 
                 app.presenting_since.reset();
             }
             break;
-        case 3: toggle_cut(app.controller, &Controller::screen_logo); break;
-        case 4:
+        case AudienceCommand::ToggleLogo: toggle_cut(app.controller, &Controller::screen_logo); break;
+        case AudienceCommand::Close:
             app.presenting = false;
             app.presenting_since.reset();
             break;
-        default: break;
     }
 }
 
@@ -312,13 +311,14 @@ void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_poi
 
 bool input_step(App& app, const platform::WindowInput& input, Clock::time_point now) {
     if (pressed(input, Key::Escape)) app.presenting = false;
-    std::vector<std::uint8_t> commands;
+    std::vector<AudienceCommand> commands;
     if (app.audience_queue) {
         if (auto guard = app.audience_queue->mutex.lock()) commands.swap(app.audience_queue->commands);
     }
-    for (std::uint8_t code : commands) {
-        if (app.video_player && code != 4) continue;  // dropped, not deferred, while a video plays
-        apply_audience_command(app, code, now);
+    for (const AudienceCommand command : commands) {
+        // Dropped, not deferred, while a video plays.
+        if (app.video_player && command != AudienceCommand::Close) continue;
+        apply_audience_command(app, command, now);
     }
     const Preferences& prefs = app.preferences;
     if (!app.video_player) {
@@ -443,7 +443,7 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
         ImGui::End();
         ImGui::PopStyleColor();
         if (input.close_requested && view->queue) {
-            if (auto guard = view->queue->mutex.lock()) view->queue->commands.push_back(4);
+            if (auto guard = view->queue->mutex.lock()) view->queue->commands.push_back(AudienceCommand::Close);
         }
     };
     port.show_secondary(std::move(window));
