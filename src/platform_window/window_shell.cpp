@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform_window/sdl_keys.h"
+#include "platform_window/x11_focus.h"
 
 namespace pralune::platform {
 
@@ -49,6 +50,8 @@ struct NativeWindow {
     std::optional<ImVec2> pointer;
     bool pointer_inside = false;
     int buttons_down = 0;
+    // Something happened to the window since its last drawn frame.
+    bool touched = true;
 
     void destroy(SDL_GLContext gl) {
         if (gui) {
@@ -167,7 +170,8 @@ public:
 private:
     struct Secondary {
         NativeWindow native;
-        SecondaryWindow wanted;
+        SecondaryWindow wanted;  // as last applied
+        std::optional<std::uint64_t> drawn_content;
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -249,6 +253,7 @@ private:
         const auto id = event_window(e);
         NativeWindow* target = id ? window_of(*id) : &main_;
         if (!target) target = &main_;
+        target->touched = true;
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(target->gui);
         ImGui_ImplSDL2_ProcessEvent(&e);
@@ -360,18 +365,23 @@ private:
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                apply_geometry(sec, wanted);
+                apply_options(sec, wanted);
             } else if (!open_secondary(sec, wanted)) {
                 continue;
             }
+            const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
-            begin_frame(sec.native);
-            WindowInput input = std::move(sec.native.input);
-            sec.native.input = WindowInput{};
-            input.now = Clock::now();
-            input.text_input_active = ImGui::GetIO().WantTextInput;
-            if (sec.wanted.draw) sec.wanted.draw(input);
-            end_frame(sec.native, false);
+            if (!unchanged) {
+                begin_frame(sec.native);
+                WindowInput input = std::move(sec.native.input);
+                sec.native.input = WindowInput{};
+                input.now = Clock::now();
+                input.text_input_active = ImGui::GetIO().WantTextInput;
+                if (sec.wanted.draw) sec.wanted.draw(input);
+                end_frame(sec.native, false);
+                sec.native.touched = false;
+                sec.drawn_content = sec.wanted.content;
+            }
             kept.emplace(sec.wanted.key, std::move(sec));
         }
         for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
@@ -379,7 +389,9 @@ private:
     }
 
     bool open_secondary(Secondary& sec, const SecondaryWindow& wanted) {
-        Uint32 flags = SDL_WINDOW_OPENGL;
+        // Created hidden so that the window manager hears before the map that it is not to
+        // take the keyboard.
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (!wanted.decorated) flags |= SDL_WINDOW_BORDERLESS;
         if (wanted.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         sec.native.window = SDL_CreateWindow(wanted.title.c_str(), wanted.left, wanted.top, std::max(1, wanted.width),
@@ -393,23 +405,27 @@ private:
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
+        ask_not_to_focus_on_map(sec.native.window);
+        const unsigned long focused = focused_x11_window(main_.window);
+        SDL_ShowWindow(sec.native.window);
+        give_focus_back(sec.native.window, focused);
         return true;
     }
 
-    static void apply_geometry(Secondary& sec, const SecondaryWindow& wanted) {
-        if (sec.wanted.title != wanted.title) SDL_SetWindowTitle(sec.native.window, wanted.title.c_str());
-        if (sec.wanted.fullscreen != wanted.fullscreen) {
-            SDL_SetWindowFullscreen(sec.native.window, wanted.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        }
-        if (sec.wanted.decorated != wanted.decorated) {
-            SDL_SetWindowBordered(sec.native.window, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        }
-        if (!wanted.fullscreen && (sec.wanted.left != wanted.left || sec.wanted.top != wanted.top)) {
-            SDL_SetWindowPosition(sec.native.window, wanted.left, wanted.top);
-        }
-        if (!wanted.fullscreen && (sec.wanted.width != wanted.width || sec.wanted.height != wanted.height)) {
-            SDL_SetWindowSize(sec.native.window, std::max(1, wanted.width), std::max(1, wanted.height));
-        }
+    // Each option goes to the window system only when it changed. A full-screen window that
+    // is to move leaves full screen first, so that it covers the display it moved to.
+    static void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
+        SDL_Window* w = sec.native.window;
+        const SecondaryWindow& last = sec.wanted;
+        const bool moved = last.left != wanted.left || last.top != wanted.top;
+        const bool resized = last.width != wanted.width || last.height != wanted.height;
+        const bool refit = last.fullscreen != wanted.fullscreen || (wanted.fullscreen && (moved || resized));
+        if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
+        if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
+        if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
+        if (moved) SDL_SetWindowPosition(w, wanted.left, wanted.top);
+        if (resized) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
+        if (refit && wanted.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
     void teardown() {

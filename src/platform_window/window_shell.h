@@ -72,13 +72,20 @@ using TextureHandle = std::shared_ptr<GuiTexture>;
 
 // A second native window drawn in the same pass as the main one, with its own GUI context
 // and the main window's textures. Shown for every frame in which it is asked for; a frame
-// without it closes it.
+// without it closes it. It opens without taking the keyboard from the main window.
+// Title, place, size, full screen and decorations are applied when the window opens and
+// afterwards only when they differ from what was applied last, so a window manager is not
+// asked to move it on every frame.
 struct SecondaryWindow {
     std::string key;      // identity: another key means another window
     std::string title;
-    int left = 0, top = 0, width = 1920, height = 1080;
-    bool fullscreen = false;
+    int left = 0, top = 0, width = 1920, height = 1080;  // virtual-desktop pixels
+    bool fullscreen = false;  // covers the display that holds (left, top)
     bool decorated = true;
+    // What the window shows. When set and equal to the value of the last drawn frame, and
+    // nothing happened to the window since (input, exposure, resize), the frame is not drawn
+    // again: the window keeps its picture and costs nothing. Unset: drawn on every frame.
+    std::optional<std::uint64_t> content;
     // Runs once, with the new window's GUI context current, before its first frame.
     std::function<void()> init_context;
     // Draws the window's frame with its GUI context current; receives that window's input.
