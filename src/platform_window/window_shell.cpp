@@ -412,8 +412,9 @@ private:
         return true;
     }
 
-    // Each option goes to the window system only when it changed. A full-screen window that
-    // is to move leaves full screen first, so that it covers the display it moved to.
+    // Each option goes to the window system only when it changed. A window going full screen
+    // is first laid over the display that holds its place: without a window manager the
+    // full-screen request alone changes nothing, with one it is the display it fills.
     static void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
         SDL_Window* w = sec.native.window;
         const SecondaryWindow& last = sec.wanted;
@@ -423,9 +424,19 @@ private:
         if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
         if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
         if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        if (moved) SDL_SetWindowPosition(w, wanted.left, wanted.top);
-        if (resized) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
-        if (refit && wanted.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (wanted.fullscreen) {
+            if (!refit) return;
+            const SDL_Point at{wanted.left, wanted.top};
+            SDL_Rect bounds{wanted.left, wanted.top, wanted.width, wanted.height};
+            const int display = SDL_GetPointDisplayIndex(&at);
+            if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
+            SDL_SetWindowPosition(w, bounds.x, bounds.y);
+            SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            return;
+        }
+        if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
+        if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
     }
 
     void teardown() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ namespace pralune::test {
 
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
+    // `screens`: the server's screen arguments.
+    explicit PrivateDisplay(std::vector<std::string> screens = {"-screen", "0", "1920x1080x24"}) {
         for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
             const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
             if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
@@ -27,7 +29,9 @@ public:
                 continue;
             }
             platform::SpawnOptions o;
-            o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+            o.argv = {"Xvfb", ":" + std::to_string(n)};
+            o.argv.insert(o.argv.end(), screens.begin(), screens.end());
+            o.argv.insert(o.argv.end(), {"-nolisten", "tcp"});
             o.search_path = true;
             o.stdout_mode = platform::ChildOutput::Discard;
             o.stderr_mode = platform::ChildOutput::Discard;
@@ -98,6 +102,26 @@ inline std::optional<std::string> find_window(const PrivateDisplay& display, int
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return std::nullopt;
+}
+
+struct WindowGeometry {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+// Where a window is on the root window and its size, as xwininfo reports them.
+inline std::optional<WindowGeometry> window_geometry(const PrivateDisplay& display, const std::string& id) {
+    const auto out = run_on_display(display, {"xwininfo", "-id", id});
+    if (!out) return std::nullopt;
+    auto field = [&](const std::string& name) -> std::optional<int> {
+        const auto at = out->find(name);
+        if (at == std::string::npos) return std::nullopt;
+        return std::atoi(out->c_str() + at + name.size());
+    };
+    const auto l = field("Absolute upper-left X:"), t = field("Absolute upper-left Y:"), w = field("Width:"),
+               h = field("Height:");
+    if (!l || !t || !w || !h) return std::nullopt;
+    return WindowGeometry{*l, *t, *w, *h};
 }
 
 inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& path) {
