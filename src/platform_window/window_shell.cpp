@@ -405,10 +405,7 @@ private:
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
-        ask_not_to_focus_on_map(sec.native.window);
-        const unsigned long focused = focused_x11_window(main_.window);
-        SDL_ShowWindow(sec.native.window);
-        give_focus_back(sec.native.window, focused);
+        show_without_focus(sec.native.window);
         return true;
     }
 

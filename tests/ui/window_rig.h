@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <expected>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -70,7 +71,7 @@ inline std::optional<std::string> run_on_display(const PrivateDisplay& display, 
     o.search_path = true;
     o.stdout_mode = platform::ChildOutput::Capture;
     o.stderr_mode = platform::ChildOutput::Discard;
-    o.extra_env = {display.env()};
+    o.extra_env = {display.env(), "LC_ALL=C.UTF-8"};
     auto ran = platform::run_capture(std::move(o));
     if (!ran || !ran->first.code || *ran->first.code != 0) return std::nullopt;
     return ran->second;
@@ -87,6 +88,27 @@ inline std::optional<int> wait_exit(platform::ChildProcess& child, std::chrono::
     }
     child.kill();
     return std::nullopt;
+}
+
+// Starts the program on the display with its state folder and a fake curl in `scratch`.
+// With `keep_output` the program's standard error and output are captured together; the
+// shell execs the program, so the process id stays the program's.
+inline std::expected<platform::ChildProcess, std::string> start_program(const PrivateDisplay& display,
+                                                                        const std::filesystem::path& scratch,
+                                                                        std::vector<std::string> args,
+                                                                        std::vector<std::string> env = {},
+                                                                        bool keep_output = false) {
+    platform::SpawnOptions o;
+    if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch / "state").string(),
+                   std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
+                   "FAKE_CURL_ARGS=" + (scratch / "curl_args.txt").string()};
+    o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
+    return platform::ChildProcess::spawn(o);
 }
 
 // The window of process `pid` whose name starts with `prefix`, once it is visible.
