@@ -10,6 +10,7 @@ packages=(
   libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev
   curl zenity xdg-utils fonts-inter
   xvfb xauth xdotool x11-utils openssl qpdf iproute2 poppler-utils mupdf-tools
+  mpv
 
 )
 

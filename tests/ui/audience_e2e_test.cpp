@@ -261,10 +261,10 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
     EXPECT_NEAR((disc.second.left + disc.second.right) / 2.0, cx, 4);
     EXPECT_NEAR(disc.second.width(), 24, 4);
 
-    // The pen: "Opcoes", the pen switch, a drag across the lower part of the slide.
+    // The pen: "Opcoes", the pen switch of the "Geral" tab, a drag across the lower part of the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", main_window, "1051", "57", "click", "1"}));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(xdo({"mousemove", "--window", main_window, "876", "235", "click", "1"}));
+    ASSERT_TRUE(xdo({"mousemove", "--window", main_window, "882", "531", "click", "1"}));
     std::this_thread::sleep_for(300ms);
     for (int i = 0; i < 50; ++i) {
         std::this_thread::sleep_for(100ms);

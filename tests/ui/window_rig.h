@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <expected>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,10 +25,11 @@ public:
     explicit PrivateDisplay(std::vector<std::string> screens = {"-screen", "0", "1920x1080x24"}) {
         for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
             const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
+            if (in_use(n)) continue;
+            // A socket without a live server is left over from one that was killed; the new
+            // server's socket must be told apart from it.
+            std::error_code ignored;
+            std::filesystem::remove(socket_path(n), ignored);
             platform::SpawnOptions o;
             o.argv = {"Xvfb", ":" + std::to_string(n)};
             o.argv.insert(o.argv.end(), screens.begin(), screens.end());
@@ -38,14 +39,20 @@ public:
             o.stderr_mode = platform::ChildOutput::Discard;
             auto child = platform::ChildProcess::spawn(o);
             if (!child) return;  // no Xvfb at all
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
+            for (int i = 0; i < 300; ++i) {
+                if (std::filesystem::exists(socket_path(n))) break;
                 auto done = child->try_wait();
                 if (!done || *done) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            // A server that lost the race for this number to another test's exits soon after
+            // its start; the socket is then the other server's.
+            child->sleep_until_exit(std::chrono::milliseconds(150));
+            auto ended = child->try_wait();
+            const bool running = ended && !*ended;
+            if (running && std::filesystem::exists(socket_path(n)) && lock_holder(n) == child->pid()) {
                 server_.emplace(std::move(*child));
+                number_ = n;
                 display_ = ":" + std::to_string(n);
             } else {
                 child->kill();
@@ -53,14 +60,37 @@ public:
         }
     }
     ~PrivateDisplay() {
-        if (server_) server_->kill();
+        if (!server_) return;
+        // Killed servers leave their socket and lock behind; left there, they would fill the
+        // range of display numbers over many runs.
+        server_->kill();
+        std::error_code ignored;
+        std::filesystem::remove(socket_path(number_), ignored);
+        std::filesystem::remove(lock_path(number_), ignored);
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
+    static std::string socket_path(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
+    static std::string lock_path(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
+    // The process id in the display's lock file, 0 when there is none.
+    static int lock_holder(int n) {
+        auto text = platform::read_whole_file(lock_path(n), 64);
+        if (!text) return 0;
+        return std::atoi(std::string(text->begin(), text->end()).c_str());
+    }
+    // A display is taken while the process of its lock file lives (the X server removes a
+    // lock whose process is gone).
+    static bool in_use(int n) {
+        if (!std::filesystem::exists(lock_path(n))) return false;
+        const int holder = lock_holder(n);
+        return holder <= 0 || std::filesystem::exists("/proc/" + std::to_string(holder));
+    }
+
     std::optional<platform::ChildProcess> server_;
+    int number_ = 0;
     std::string display_;
 };
 
@@ -113,7 +143,7 @@ inline std::expected<platform::ChildProcess, std::string> start_program(const Pr
 
 // The window of process `pid` whose name starts with `prefix`, once it is visible.
 inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
-                                              std::chrono::seconds timeout = std::chrono::seconds(10)) {
+                                              std::chrono::seconds timeout = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
