@@ -17,14 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-PdfPage page(double width, double height, std::string line) {
-    PdfPage p;
-    p.width = width;
-    p.height = height;
-    p.lines = {std::move(line)};
-    return p;
-}
-
 bool white(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r >= 250 && g >= 250 && b >= 250; }
 bool black(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r <= 6 && g <= 6 && b <= 6; }
 
@@ -67,7 +59,7 @@ protected:
     void start_with_deck() {
         PdfSpec doc;
         // Shapes that tell the pages apart: wide, tall, square.
-        doc.pages = {page(960, 540, "One"), page(540, 960, "Two"), page(720, 720, "Three")};
+        doc.pages = {text_page(960, 540, "One"), text_page(540, 960, "Two"), text_page(720, 720, "Three")};
         const auto pdf = scratch.path() / "deck.pdf";
         ASSERT_TRUE(write_pdf(pdf, doc));
         auto child = start_program(display, scratch.path(), {"--pdf", pdf.string()}, {"LC_ALL=C.UTF-8", "LANGUAGE="});

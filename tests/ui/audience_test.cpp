@@ -45,6 +45,12 @@ struct InputRow {
 
 void at_page(DeckRig& r, std::uint64_t page) { r.app->controller.current_page = page; }
 
+void no_document_at_page_2(DeckRig& r) {
+    r.app->controller.loaded = false;
+    r.app->controller.page_count = 0;
+    at_page(r, 2);
+}
+
 TEST(InputStep, KeysAndQueuedCommands) {
     const std::vector<InputRow> rows = {
         {"right steps to the next page", {}, {Key::ArrowRight}, {}, false, false, 1},
@@ -66,20 +72,8 @@ TEST(InputStep, KeysAndQueuedCommands) {
              r.app->controller.current_index = 1;
          },
          {Key::ArrowRight}, {}, false, false, 2},
-        {"no document: next does nothing",
-         [](DeckRig& r) {
-             r.app->controller.loaded = false;
-             r.app->controller.page_count = 0;
-             at_page(r, 2);
-         },
-         {Key::ArrowRight}, {}, false, false, 2},
-        {"no document: previous still steps back",
-         [](DeckRig& r) {
-             r.app->controller.loaded = false;
-             r.app->controller.page_count = 0;
-             at_page(r, 2);
-         },
-         {Key::ArrowLeft}, {}, false, false, 1},
+        {"no document: next does nothing", no_document_at_page_2, {Key::ArrowRight}, {}, false, false, 2},
+        {"no document: previous still steps back", no_document_at_page_2, {Key::ArrowLeft}, {}, false, false, 1},
         {"B then W in one frame leaves only white", {}, {Key::B, Key::W}, {}, false, false, 0, false, true},
         {"the logo key while black leaves only the logo", [](DeckRig& r) { r.app->controller.screen_black = true; },
          {Key::L}, {}, false, false, 0, false, false, true},

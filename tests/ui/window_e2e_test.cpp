@@ -16,14 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PdfPage page(double width, double height, std::string line) {
-    PdfPage p;
-    p.width = width;
-    p.height = height;
-    p.lines = {std::move(line)};
-    return p;
-}
-
 bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
 
 // The central area of the main window while the playlist and the presenter desk are shown.
@@ -42,7 +34,8 @@ protected:
     // Pages of distinct shapes so that a capture tells which page it shows.
     std::filesystem::path deck() {
         PdfSpec doc;
-        doc.pages = {page(612, 792, "Page one"), page(792, 612, "Page two"), page(1000, 300, "Page three")};
+        doc.pages = {text_page(612, 792, "Page one"), text_page(792, 612, "Page two"),
+                     text_page(1000, 300, "Page three")};
         const auto path = scratch.path() / "deck.pdf";
         EXPECT_TRUE(write_pdf(path, doc));
         return path;
@@ -145,7 +138,7 @@ TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsIt) {
 
 TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     PdfSpec doc;
-    doc.pages = {page(792, 612, "Landscape")};
+    doc.pages = {text_page(792, 612, "Landscape")};
     const auto pdf = scratch.path() / "wide.pdf";
     ASSERT_TRUE(write_pdf(pdf, doc));
     // No QA capture here: its 4 s would race the drag on a busy machine. The window is
