@@ -18,8 +18,13 @@
 namespace pralune::platform {
 
 GuiTexture::GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
-                       std::function<void(std::uint64_t)> release)
-    : id_(id), width_(width), height_(height), name_(std::move(name)), release_(std::move(release)) {}
+                       std::function<void(std::uint64_t)> release, std::uint64_t serial)
+    : id_(id),
+      serial_(serial ? serial : id),
+      width_(width),
+      height_(height),
+      name_(std::move(name)),
+      release_(std::move(release)) {}
 
 GuiTexture::~GuiTexture() {
     if (release_) release_(id_);
@@ -148,7 +153,7 @@ public:
             if (alive.expired()) return;
             const GLuint gl_id = static_cast<GLuint>(tex);
             glDeleteTextures(1, &gl_id);
-        });
+        }, ++texture_serial_);
     }
 
     void request_repaint() override { schedule(Clock::now()); }
@@ -471,6 +476,7 @@ private:
     std::vector<Clock::time_point> deadlines_;
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;
+    std::uint64_t texture_serial_ = 0;
     bool screenshot_wanted_ = false;
     bool close_after_frame_ = false;
     bool closing_ = false;

@@ -48,13 +48,17 @@ enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };
 // A texture owned by the shell's renderer; freed when the last handle goes.
 class GuiTexture {
 public:
+    // `serial` 0 means the id: fine where ids are never reused.
     GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
-               std::function<void(std::uint64_t)> release);
+               std::function<void(std::uint64_t)> release, std::uint64_t serial = 0);
     GuiTexture(const GuiTexture&) = delete;
     GuiTexture& operator=(const GuiTexture&) = delete;
     ~GuiTexture();
 
     std::uint64_t id() const { return id_; }
+    // Never given to another texture during the run; the renderer reuses the ids of freed
+    // textures, so this, not the id, tells whether a picture is still the same one.
+    std::uint64_t serial() const { return serial_; }
     // The value the GUI toolkit draws it by (ImTextureID).
     void* gui_id() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_)); }
     std::uint32_t width() const { return width_; }
@@ -63,6 +67,7 @@ public:
 
 private:
     std::uint64_t id_;
+    std::uint64_t serial_;
     std::uint32_t width_;
     std::uint32_t height_;
     std::string name_;

@@ -39,7 +39,9 @@ struct ContentHash {
     }
 };
 
-std::uint64_t texture_id(const std::optional<platform::TextureHandle>& t) { return t && *t ? (*t)->id() : 0; }
+std::uint64_t texture_serial(const std::optional<platform::TextureHandle>& t) {
+    return t && *t ? (*t)->serial() : 0;
+}
 
 ImVec2 centred_origin(ImVec2 start, ImVec2 available, ImVec2 size) {
     return ImVec2(start.x + std::max(0.0f, (available.x - size.x) / 2), start.y + std::max(0.0f, (available.y - size.y) / 2));
@@ -94,10 +96,10 @@ std::optional<std::uint64_t> audience_content_key(const AudienceView& v) {
     h.add((std::uint64_t(v.black) << 0) | (std::uint64_t(v.white) << 1) | (std::uint64_t(v.logo) << 2));
     if (blank) return h.value;
     if (v.logo) {
-        h.add(texture_id(v.logo_texture));
+        h.add(texture_serial(v.logo_texture));
         return h.value;
     }
-    h.add(texture_id(v.page_texture));
+    h.add(texture_serial(v.page_texture));
     h.add(v.strokes.size());
     for (const auto& s : v.strokes) h.add(s.points);
     h.add(v.current_stroke);

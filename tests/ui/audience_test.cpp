@@ -357,6 +357,11 @@ TEST(AudienceWindow, ContentKeyFollowsWhatTheWindowShows) {
     EXPECT_NE(with([](auto& v) { v.current_stroke = {{0.5f, 0.5f}}; }), key);
     EXPECT_NE(with([](auto& v) { v.strokes = {PenStroke{{{0.1f, 0.1f}, {0.2f, 0.2f}}}}; }), key);
     EXPECT_NE(with([&](auto& v) { v.page_texture = f.logo; }), key);
+    // A page of another document whose texture got the freed id of the old one.
+    EXPECT_NE(with([&](auto& v) {
+                  v.page_texture = std::make_shared<platform::GuiTexture>(7, 1600, 900, "page_0", nullptr, 99);
+              }),
+              key);
     EXPECT_NE(with([](auto& v) { v.black = true; }), key);
     EXPECT_NE(with([](auto& v) { v.white = true; }), with([](auto& v) { v.black = true; }));
     // Keys and the guard change nothing on screen.
