@@ -2,6 +2,7 @@
 // Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
 // the pointer of tests running in parallel never meet.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,36 +20,37 @@ namespace pralune::test {
 
 class PrivateDisplay {
 public:
+    // The server picks a free display itself and names it on standard output once it
+    // listens: tests of this run or of another checkout never race for a number, and the
+    // lock a killed server left behind does not block one.
     PrivateDisplay() {
-        for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
-            const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
-            platform::SpawnOptions o;
-            o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-            o.search_path = true;
-            o.stdout_mode = platform::ChildOutput::Discard;
-            o.stderr_mode = platform::ChildOutput::Discard;
-            auto child = platform::ChildProcess::spawn(o);
-            if (!child) return;  // no Xvfb at all
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
-                auto done = child->try_wait();
-                if (!done || *done) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+        platform::SpawnOptions o;
+        o.argv = {"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+        o.search_path = true;
+        o.stdout_mode = platform::ChildOutput::Capture;
+        o.stderr_mode = platform::ChildOutput::Discard;
+        auto child = platform::ChildProcess::spawn(o);
+        if (!child) return;  // no Xvfb at all
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            auto done = child->try_wait();
+            if (!done || *done) return;
+            const std::string& out = child->captured_stdout();
+            if (const auto eol = out.find('\n'); eol != std::string::npos) {
+                display_ = ":" + out.substr(0, eol);
                 server_.emplace(std::move(*child));
-                display_ = ":" + std::to_string(n);
-            } else {
-                child->kill();
+                return;
             }
+            child->sleep_until_exit(std::chrono::milliseconds(30));
         }
+        child->kill();
     }
+    // SIGTERM lets the server remove its lock and socket.
     ~PrivateDisplay() {
-        if (server_) server_->kill();
+        if (!server_) return;
+        ::kill(server_->pid(), SIGTERM);
+        server_->sleep_until_exit(std::chrono::seconds(5));
+        server_->kill();
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
