@@ -30,8 +30,8 @@ if [ "${1:-}" = "--enter" ]; then
   rmdir /.host
   # Not exec: this shell is the namespace's first process, and its end ends every process
   # the tests left behind.
-  env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-    TERM="${TERM:-dumb}" bash -c "cd /root/pralune && $command"
+  env -i -C /root/pralune PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    TERM="${TERM:-dumb}" bash -c "$command"
   exit $?
 fi
 
@@ -147,11 +147,7 @@ step "base system" "$logs/base.log" base_system || rc=$?
 if [ "$rc" = 0 ]; then
   step "tests" "$logs/test.log" enter yes "$test_command" || rc=$?
   echo "check-fresh: $test_command:"
-  if [ "$rc" = 0 ]; then
-    grep -E 'tests passed|tests failed' "$logs/test.log" | sed 's/^/  /'
-  else
-    sed -n '/tests passed\|tests failed/,$p' "$logs/test.log" | sed 's/^/  /'
-  fi
+  sed -n '/tests passed\|tests failed/,$p' "$logs/test.log" | sed 's/^/  /'
 fi
 [ "$rc" = 0 ] || { echo "check-fresh: last lines of $last_log:"; tail -n 40 "$last_log" | sed 's/^/  /'; }
 summary
