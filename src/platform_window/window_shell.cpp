@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -340,6 +341,7 @@ private:
         pending_screenshot_.reset();
         input.text_input_active = ImGui::GetIO().WantTextInput;
         app_->update(*this, input);
+        if (window_shows_next_frame()) request_repaint();
         auto shot = end_frame(main_, capture);
         if (shot) {
             pending_screenshot_ = std::move(shot);
@@ -350,6 +352,15 @@ private:
         draw_secondaries();
         SDL_GL_MakeCurrent(main_.window, gl_);
         ImGui::SetCurrentContext(main_.gui);
+    }
+
+    // A new popup or tooltip is measured on its first frame and shown from the next one, which
+    // input that has stopped would never bring.
+    static bool window_shows_next_frame() {
+        for (const ImGuiWindow* w : GImGui->Windows) {
+            if (w->Active && (w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesCanSkipItems > 0)) return true;
+        }
+        return false;
     }
 
     void draw_secondaries() {

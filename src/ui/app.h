@@ -6,11 +6,13 @@
 // through the shared audience queue.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,7 +20,9 @@
 #include "controller/controller.h"
 #include "controller/render_profile.h"
 #include "controller/thumbnail_messages.h"
+#include "outputs/network_outputs.h"
 #include "platform/process.h"
+#include "platform/program_search.h"
 #include "platform/ui_language.h"
 #include "platform_window/window_shell.h"
 #include "render_engine/render_worker.h"
@@ -26,7 +30,7 @@
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/monitors.h"
-#include "ui/network_outputs.h"
+#include "ui/network_feeds.h"
 #include "ui/pen_input.h"
 #include "ui/preferences.h"
 #include "update/update_status.h"
@@ -61,13 +65,23 @@ struct AppServices {
     StateEnvironment state_environment;
     // The one-file dialog for "Carregar PDF" and "Abrir PDF"; nothing when cancelled.
     std::function<std::optional<std::string>()> pick_pdf_file;
+    // The one-file dialog without a filter, for the logo image; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_any_file;
+    // Opens a web address in the browser; fails with the reason when nothing was opened.
+    std::function<std::expected<void, std::string>(std::string_view address)> open_link;
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
+    // The network senders the feed driver starts.
+    FeedStarters feed_starters = real_feed_starters();
+    // The one-file dialog of "+ Adicionar video neste slide"; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_video_file;
+    // Folders searched for players after the PATH of `env`.
+    std::vector<std::string> program_folders = platform::standard_program_folders();
 };
 
 // The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached
-// workers, curl, the process environment, the system font folders and zenity.
+// workers, curl, the process environment, the system font folders, zenity and xdg-open.
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu);
 
 struct App final : platform::ShellApp {

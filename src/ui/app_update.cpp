@@ -14,6 +14,7 @@
 #include "ui/app_steps.h"
 #include "ui/path_hash.h"
 #include "ui/playlist_ops.h"
+#include "ui/slide_media.h"
 #include "ui/slide_view.h"
 
 namespace pralune::ui {
@@ -334,6 +335,7 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         app.video_error.reset();
         return false;
     }
+    if (pressed(input, Key::V)) play_slide_video(app);
     return true;
 }
 

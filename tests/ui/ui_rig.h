@@ -102,6 +102,9 @@ struct AppRig {
     std::shared_ptr<MonitorList> monitors = std::make_shared<MonitorList>();
     std::map<std::string, std::string> env;
     int update_checks = 0;
+    std::vector<std::string> opened_links;        // what the link opener was given
+    std::optional<std::string> file_dialog_choice;  // what the one-file dialog gives
+    int file_dialogs = 0;
     UiClock::time_point start = UiClock::now();
     std::unique_ptr<ui::App> app;
 
@@ -131,6 +134,14 @@ struct AppRig {
             return found->second;
         };
         s.state_environment = state_folder_env(state_folder());
+        s.open_link = [this](std::string_view address) -> std::expected<void, std::string> {
+            opened_links.emplace_back(address);
+            return {};
+        };
+        s.pick_any_file = [this] {
+            ++file_dialogs;
+            return file_dialog_choice;
+        };
         s.qa_deadline = 30s;
         return s;
     }
