@@ -160,13 +160,16 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
         std::this_thread::sleep_for(40ms);
     }
+    std::pair<int, Box> red;
+    auto spans_the_drag = [&](const platform::RgbaImage& shot) {
+        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+        return red.first > 400 && red.second.left <= 310 && red.second.right >= 610;
+    };
+    // The stroke grows as frames see the pointer: the release waits until one has seen its end.
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     ASSERT_TRUE(xdo({"mouseup", "1"}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
-    std::pair<int, Box> red;
-    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
-        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
-        return red.first > 400;
-    }));
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
