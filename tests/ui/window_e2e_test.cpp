@@ -17,14 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PdfPage page(double width, double height, std::string line) {
-    PdfPage p;
-    p.width = width;
-    p.height = height;
-    p.lines = {std::move(line)};
-    return p;
-}
-
 bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
 
 // The central area of the main window while the playlist and the presenter desk are shown.
@@ -43,28 +35,17 @@ protected:
     // Pages of distinct shapes so that a capture tells which page it shows.
     std::filesystem::path deck() {
         PdfSpec doc;
-        doc.pages = {page(612, 792, "Page one"), page(792, 612, "Page two"), page(1000, 300, "Page three")};
+        doc.pages = {text_page(612, 792, "Page one"), text_page(792, 612, "Page two"),
+                     text_page(1000, 300, "Page three")};
         const auto path = scratch.path() / "deck.pdf";
         EXPECT_TRUE(write_pdf(path, doc));
         return path;
     }
 
-    // With `keep_output` the program's standard error and output are captured together; the
-    // shell execs the program, so the process id stays the program's.
     std::expected<platform::ChildProcess, std::string> start(std::vector<std::string> args,
                                                              std::vector<std::string> env = {},
                                                              bool keep_output = false) {
-        platform::SpawnOptions o;
-        if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
-        o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
-        o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
-        o.stderr_mode = platform::ChildOutput::Discard;
-        o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch.path() / "state").string(),
-                       std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
-                       "FAKE_CURL_ARGS=" + (scratch.path() / "curl_args.txt").string()};
-        o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
-        return platform::ChildProcess::spawn(o);
+        return start_program(display, scratch.path(), std::move(args), std::move(env), keep_output);
     }
 
     // A failed capture ends with its reason on one line and never with the window-start box.
@@ -166,7 +147,7 @@ TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsItUntilTheWind
 
 TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     PdfSpec doc;
-    doc.pages = {page(792, 612, "Landscape")};
+    doc.pages = {text_page(792, 612, "Landscape")};
     const auto pdf = scratch.path() / "wide.pdf";
     ASSERT_TRUE(write_pdf(pdf, doc));
     // No QA capture here: its 4 s would race the drag on a busy machine. The window is
@@ -188,13 +169,16 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
         std::this_thread::sleep_for(40ms);
     }
+    std::pair<int, Box> red;
+    auto spans_the_drag = [&](const platform::RgbaImage& shot) {
+        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+        return red.first > 400 && red.second.left <= 310 && red.second.right >= 610;
+    };
+    // The stroke grows as frames see the pointer: the release waits until one has seen its end.
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     ASSERT_TRUE(xdo({"mouseup", "1"}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
-    std::pair<int, Box> red;
-    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
-        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
-        return red.first > 400;
-    }));
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
