@@ -202,7 +202,11 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);
     ASSERT_TRUE(child) << child.error();
     const auto window = find_window(display, child->pid(), "Brisquel");
-    ASSERT_TRUE(window);
+    if (!window) {
+        const auto ended = wait_exit(*child, 30s);
+        FAIL() << "no window; exit " << (ended ? std::to_string(*ended) : "none") << ", output:\n"
+               << child->captured_stdout();
+    }
     std::this_thread::sleep_for(3s);
     const auto grab = scratch.path() / "grab.png";
     ASSERT_TRUE(run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window}));
