@@ -68,11 +68,12 @@ void previous_step(App& app) {
     }
 }
 
-void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) {
-    switch (code) {
-        case 0: next_step(app); break;
-        case 1: previous_step(app); break;
-        case 2:
+// A byte that is no command does nothing.
+void apply_audience_command(App& app, AudienceCommand command, Clock::time_point now) {
+    switch (command) {
+        case AudienceCommand::Next: next_step(app); break;
+        case AudienceCommand::Previous: previous_step(app); break;
+        case AudienceCommand::TogglePresenting:
             app.presenting = !app.presenting;
             if (app.presenting) {
                 app.presenting_since = now;
@@ -80,8 +81,8 @@ void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) 
                 app.presenting_since.reset();
             }
             break;
-        case 3: toggle_cut(app.controller, &Controller::screen_logo); break;
-        case 4:
+        case AudienceCommand::ToggleLogo: toggle_cut(app.controller, &Controller::screen_logo); break;
+        case AudienceCommand::Close:
             app.presenting = false;
             app.presenting_since.reset();
             break;
@@ -321,8 +322,10 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         if (auto guard = app.audience_queue->mutex.lock()) commands.swap(app.audience_queue->commands);
     }
     for (std::uint8_t code : commands) {
-        if (app.video_player && code != 4) continue;  // dropped, not deferred, while a video plays
-        apply_audience_command(app, code, now);
+        const auto command = static_cast<AudienceCommand>(code);
+        // Dropped, not deferred, while a video plays.
+        if (app.video_player && command != AudienceCommand::Close) continue;
+        apply_audience_command(app, command, now);
     }
     // While a text field has the keyboard, letters, arrows and Space are typing.
     if (input.text_input_active) return true;

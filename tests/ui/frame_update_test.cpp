@@ -435,7 +435,8 @@ TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     EXPECT_TRUE(app.controller.screen_white);
     {
         auto guard = app.audience_queue->mutex.lock();
-        app.audience_queue->commands = {0, 0, 2};
+        using enum ui::AudienceCommand;
+        app.audience_queue->commands = queue_bytes({Next, Next, TogglePresenting});
     }
     rig.frame(30ms);
     EXPECT_EQ(app.controller.current_page, 2u);  // stops at the last page
