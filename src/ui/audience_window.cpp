@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <string>
-#include <utility>
 
 #include "ui/app.h"
 #include "ui/layout.h"
@@ -124,27 +123,26 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
 }
 
 std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, Key logo_key, bool key_guard) {
-    using enum AudienceCommand;
     std::vector<AudienceCommand> commands;
-    if (pressed(input, Key::Escape)) commands.push_back(Close);
-    if (!key_guard && pressed(input, Key::F5)) commands.push_back(TogglePresenting);
-    if (!key_guard && pressed(input, logo_key)) commands.push_back(ToggleLogo);
+    if (pressed(input, Key::Escape)) commands.push_back(AudienceCommand::Close);
+    if (!key_guard && pressed(input, Key::F5)) commands.push_back(AudienceCommand::TogglePresenting);
+    if (!key_guard && pressed(input, logo_key)) commands.push_back(AudienceCommand::ToggleLogo);
     if (pressed(input, Key::ArrowRight) || pressed(input, Key::PageDown) || pressed(input, Key::Space)) {
-        commands.push_back(Next);
+        commands.push_back(AudienceCommand::Next);
     }
-    if (pressed(input, Key::ArrowLeft) || pressed(input, Key::PageUp)) commands.push_back(Previous);
-    if (input.close_requested) commands.push_back(Close);
+    if (pressed(input, Key::ArrowLeft) || pressed(input, Key::PageUp)) commands.push_back(AudienceCommand::Previous);
+    if (input.close_requested) commands.push_back(AudienceCommand::Close);
     return commands;
 }
 
 void push_audience_command(const SharedAudienceQueue& queue, AudienceCommand command) {
     if (!queue) return;
-    if (auto guard = queue->mutex.lock()) queue->commands.push_back(std::to_underlying(command));
+    if (auto guard = queue->mutex.lock()) queue->commands.push_back(command);
 }
 
 void audience_viewport_ui(const AudienceView& view, const platform::WindowInput& input) {
-    // Escape's close is the next frame's: it drains the Close and no longer shows the window.
-    for (AudienceCommand command : audience_commands(input, view.logo_key, view.just_started)) {
+    // Escape's close is the next frame's: it drains the close and no longer shows the window.
+    for (const AudienceCommand command : audience_commands(input, view.logo_key, view.just_started)) {
         push_audience_command(view.queue, command);
     }
     const Rgba fill = view.white && !view.black ? rgba(255, 255, 255, 255) : rgba(0, 0, 0, 255);

@@ -57,7 +57,7 @@ std::optional<std::uint64_t> audience_content_key(const AudienceView& view);
 // (once); Left or Page Up Previous (once); a close request Close.
 std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, platform::Key logo_key,
                                                bool key_guard);
-// Appends the command's code to the queue; dropped when its lock is poisoned.
+// Appends a command to the queue; dropped when its lock is poisoned.
 void push_audience_command(const SharedAudienceQueue& queue, AudienceCommand command);
 
 // One frame of the window, drawn in its own GUI context: pushes the commands of its keys,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "render_engine/pdfium_binding.h"
 #include "ui/app.h"
 #include "ui/playlist_ops.h"
 #include "ui/translate.h"
@@ -127,6 +128,11 @@ std::string loading_time_text(std::chrono::steady_clock::duration elapsed) {
     return fmt::format("Tempo {:.1f}s", seconds);
 }
 
+std::string load_error_hint() {
+    // The same system libraries that the bind-failure box names.
+    return fmt::format("Verifique as bibliotecas {}, PDFium e permissoes da pasta TEMP.", PDFIUM_RUNTIME_LIBRARIES);
+}
+
 std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page) {
     if (auto found = app.page_textures.find(page); found != app.page_textures.end()) return found->second;
     SharedPageImage image = app.controller.page_cache.get(page);
@@ -234,8 +240,7 @@ void welcome_card(App& app, FrameContext& frame) {
         space(10);
         centred_wrapped_label(*c.status, TextStyle::Normal, rgba(196, 65, 73, 255), left, column);
         space(10);
-        centred_wrapped_label("Verifique o VC++ Redistributable, PDFium e permissoes da pasta TEMP.", TextStyle::Small,
-                              MUTED, left, column);
+        centred_wrapped_label(load_error_hint(), TextStyle::Small, MUTED, left, column);
     } else if (c.current_path) {
         if (!c.current_path->empty()) {
             centred_label("Carregando PDF", TextStyle::Heading, LIGHT, left, column);

@@ -13,6 +13,12 @@ namespace pralune::test {
 namespace {
 
 using platform::Key;
+using Commands = std::vector<ui::AudienceCommand>;
+constexpr auto NEXT = ui::AudienceCommand::Next;
+constexpr auto PREV = ui::AudienceCommand::Previous;
+constexpr auto PRESENT = ui::AudienceCommand::TogglePresenting;
+constexpr auto LOGO = ui::AudienceCommand::ToggleLogo;
+constexpr auto CLOSE = ui::AudienceCommand::Close;
 
 // A loaded deck of three pages on the first of two playlist entries.
 struct DeckRig : AppRig {
@@ -24,9 +30,9 @@ struct DeckRig : AppRig {
         app->controller.current_index = 0;
         (void)sent();
     }
-    void queue(const std::vector<ui::AudienceCommand>& commands) {
+    void queue(Commands codes) {
         auto guard = app->audience_queue->mutex.lock();
-        app->audience_queue->commands = queue_bytes(commands);
+        app->audience_queue->commands = std::move(codes);
     }
 };
 
@@ -34,7 +40,7 @@ struct InputRow {
     const char* name;
     std::function<void(DeckRig&)> before;
     std::vector<Key> keys;
-    std::vector<ui::AudienceCommand> queued;
+    Commands queued;
     bool typing = false;
     bool player = false;
     std::uint64_t page;
@@ -52,7 +58,6 @@ void no_document_at_page_2(DeckRig& r) {
 }
 
 TEST(InputStep, KeysAndQueuedCommands) {
-    using enum ui::AudienceCommand;
     const std::vector<InputRow> rows = {
         {"right steps to the next page", {}, {Key::ArrowRight}, {}, false, false, 1},
         {"space steps to the next page", {}, {Key::Space}, {}, false, false, 1},
@@ -85,17 +90,17 @@ TEST(InputStep, KeysAndQueuedCommands) {
         {"while typing only Escape acts", [](DeckRig& r) { r.app->presenting = true; },
          {Key::B, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, {}, true, false, 0},
         {"while typing F5 does not start presenting", {}, {Key::F5, Key::Space}, {}, true, false, 0},
-        {"queued commands apply in order", {}, {}, {Next, Next, ToggleLogo, TogglePresenting}, false, false, 2, false,
-         false, true, true},
-        {"present twice is off again", {}, {}, {TogglePresenting, TogglePresenting}, false, false, 0},
+        {"queued commands apply in order", {}, {}, {NEXT, NEXT, LOGO, PRESENT}, false, false, 2, false, false, true,
+         true},
+        {"present twice is off again", {}, {}, {PRESENT, PRESENT}, false, false, 0},
         {"queued logo while white leaves only the logo", [](DeckRig& r) { r.app->controller.screen_white = true; }, {},
-         {ToggleLogo}, false, false, 0, false, false, true},
-        {"queued close ends presenting", [](DeckRig& r) { r.app->presenting = true; }, {}, {Close}, false, false, 0},
+         {LOGO}, false, false, 0, false, false, true},
+        {"queued close ends presenting", [](DeckRig& r) { r.app->presenting = true; }, {}, {CLOSE}, false, false, 0},
         {"while a player runs keys and every command but close are dropped, close acts",
          [](DeckRig& r) { r.app->presenting = true; }, {Key::ArrowRight, Key::B, Key::F5},
-         {Next, Previous, TogglePresenting, ToggleLogo, Close}, false, true, 0},
+         {NEXT, PREV, PRESENT, LOGO, CLOSE}, false, true, 0},
         {"while a player runs the dropped commands are not deferred", [](DeckRig& r) { r.app->presenting = true; },
-         {}, {Next, ToggleLogo}, false, true, 0, false, false, false, true},
+         {}, {NEXT, LOGO}, false, true, 0, false, false, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,13 +162,13 @@ void poison(ui::AudienceQueue& queue) {
 TEST(InputStep, PoisonedQueueIsNeverDrainedButTheKeysStillWork) {
     DeckRig rig;
     ui::App& app = *rig.app;
-    rig.queue({ui::AudienceCommand::Next, ui::AudienceCommand::Next});
+    rig.queue({NEXT, NEXT});
     poison(*app.audience_queue);
     ASSERT_TRUE(app.audience_queue->mutex.poisoned());
     rig.frame(20ms);
     EXPECT_EQ(app.controller.current_page, 0u);
     EXPECT_EQ(app.audience_queue->commands.size(), 2u);
-    ui::push_audience_command(app.audience_queue, ui::AudienceCommand::Previous);
+    ui::push_audience_command(app.audience_queue, PREV);
     EXPECT_EQ(app.audience_queue->commands.size(), 2u);  // the push is dropped
     platform::WindowInput input;
     input.keys_pressed = {Key::ArrowRight};
@@ -178,34 +183,33 @@ TEST(AudienceKeys, CodesInPushOrder) {
         bool close = false;
         bool guard = false;
         Key logo_key = Key::L;
-        std::vector<ui::AudienceCommand> commands;
+        Commands codes;
     };
-    using enum ui::AudienceCommand;
     const std::vector<Row> rows = {
-        {"right", {Key::ArrowRight}, false, false, Key::L, {Next}},
-        {"page down", {Key::PageDown}, false, false, Key::L, {Next}},
-        {"space", {Key::Space}, false, false, Key::L, {Next}},
-        {"next keys together push once", {Key::ArrowRight, Key::Space, Key::ArrowRight}, false, false, Key::L, {Next}},
-        {"left", {Key::ArrowLeft}, false, false, Key::L, {Previous}},
-        {"page up", {Key::PageUp}, false, false, Key::L, {Previous}},
-        {"F5", {Key::F5}, false, false, Key::L, {TogglePresenting}},
+        {"right", {Key::ArrowRight}, false, false, Key::L, {NEXT}},
+        {"page down", {Key::PageDown}, false, false, Key::L, {NEXT}},
+        {"space", {Key::Space}, false, false, Key::L, {NEXT}},
+        {"next keys together push once", {Key::ArrowRight, Key::Space, Key::ArrowRight}, false, false, Key::L, {NEXT}},
+        {"left", {Key::ArrowLeft}, false, false, Key::L, {PREV}},
+        {"page up", {Key::PageUp}, false, false, Key::L, {PREV}},
+        {"F5", {Key::F5}, false, false, Key::L, {PRESENT}},
         {"F5 under the guard", {Key::F5}, false, true, Key::L, {}},
-        {"logo key", {Key::L}, false, false, Key::L, {ToggleLogo}},
+        {"logo key", {Key::L}, false, false, Key::L, {LOGO}},
         {"logo key under the guard", {Key::L}, false, true, Key::L, {}},
-        {"another logo key", {Key::K, Key::L}, false, false, Key::K, {ToggleLogo}},
+        {"another logo key", {Key::K, Key::L}, false, false, Key::K, {LOGO}},
         {"black and white keys give nothing", {Key::B, Key::W}, false, false, Key::L, {}},
-        {"escape", {Key::Escape}, false, false, Key::L, {Close}},
-        {"close request", {}, true, false, Key::L, {Close}},
-        {"navigation acts under the guard", {Key::ArrowLeft, Key::Escape}, false, true, Key::L, {Close, Previous}},
+        {"escape", {Key::Escape}, false, false, Key::L, {CLOSE}},
+        {"close request", {}, true, false, Key::L, {CLOSE}},
+        {"navigation acts under the guard", {Key::ArrowLeft, Key::Escape}, false, true, Key::L, {CLOSE, PREV}},
         {"all at once", {Key::ArrowLeft, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, true, false, Key::L,
-         {Close, TogglePresenting, ToggleLogo, Next, Previous, Close}},
+         {CLOSE, PRESENT, LOGO, NEXT, PREV, CLOSE}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         platform::WindowInput input;
         input.keys_pressed = row.keys;
         input.close_requested = row.close;
-        EXPECT_EQ(ui::audience_commands(input, row.logo_key, row.guard), row.commands);
+        EXPECT_EQ(ui::audience_commands(input, row.logo_key, row.guard), row.codes);
     }
 }
 
@@ -339,11 +343,10 @@ TEST(AudienceWindow, ViewportPushesItsKeysAndTheGuardHoldsF5AndTheLogoKey) {
     platform::WindowInput input;
     input.keys_pressed = {Key::F5, Key::L, Key::PageDown};
     f.draw(v, input);
-    using enum ui::AudienceCommand;
-    EXPECT_EQ(f.queue->commands, queue_bytes({Next}));
+    EXPECT_EQ(f.queue->commands, (Commands{NEXT}));
     v.just_started = false;
     f.draw(v, input);
-    EXPECT_EQ(f.queue->commands, queue_bytes({Next, TogglePresenting, ToggleLogo, Next}));
+    EXPECT_EQ(f.queue->commands, (Commands{NEXT, PRESENT, LOGO, NEXT}));
 }
 
 TEST(AudienceWindow, ContentKeyFollowsWhatTheWindowShows) {

@@ -55,10 +55,13 @@ TEST(QaCapture, ScreenshotIsWrittenThenTheWindowCloses) {
     ScratchDir out;
     const auto path = out.path() / "shot.png";
     QaRig rig(path.string());
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
     platform::WindowInput input;
     input.screenshot = grey_shot();
     rig.frame(5s, input);
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    // The window closes, so no file may claim a presentation is running.
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
     EXPECT_TRUE(rig.app->services.qa_outcome->written);
     auto back = platform::read_image_file(path);
     ASSERT_TRUE(back);
@@ -104,8 +107,10 @@ TEST(QaCapture, ScreenshotThatNeverArrivesEndsAtTheDeadline) {
     ASSERT_TRUE(has_command(rig.port, ViewportCommand::Screenshot));
     rig.frame(30s);
     EXPECT_FALSE(has_command(rig.port, ViewportCommand::Close));
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
     rig.frame(30s + 1ms);
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
     ASSERT_TRUE(rig.app->services.qa_outcome->failure);
     EXPECT_EQ(*rig.app->services.qa_outcome->failure, "QA capture: no screenshot arrived within 30 s");
     EXPECT_FALSE(rig.app->services.qa_outcome->written);
@@ -435,8 +440,8 @@ TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     EXPECT_TRUE(app.controller.screen_white);
     {
         auto guard = app.audience_queue->mutex.lock();
-        using enum ui::AudienceCommand;
-        app.audience_queue->commands = queue_bytes({Next, Next, TogglePresenting});
+        app.audience_queue->commands = {ui::AudienceCommand::Next, ui::AudienceCommand::Next,
+                                        ui::AudienceCommand::TogglePresenting};
     }
     rig.frame(30ms);
     EXPECT_EQ(app.controller.current_page, 2u);  // stops at the last page

@@ -200,13 +200,6 @@ inline platform::ChildProcess start_player(std::vector<std::string> argv) {
     return std::move(*child);
 }
 
-// The bytes the audience queue holds for these commands.
-inline std::vector<std::uint8_t> queue_bytes(const std::vector<ui::AudienceCommand>& commands) {
-    std::vector<std::uint8_t> bytes;
-    for (ui::AudienceCommand c : commands) bytes.push_back(static_cast<std::uint8_t>(c));
-    return bytes;
-}
-
 inline SharedPageImage small_image(std::uint64_t w = 4, std::uint64_t h = 3) {
     auto image = std::make_shared<PageImage>();
     image->width = w;
