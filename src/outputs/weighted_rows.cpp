@@ -1,7 +1,9 @@
 #include "outputs/weighted_rows.h"
 
-#include <algorithm>
+#include <cpuid.h>
 #include <immintrin.h>
+
+#include <algorithm>
 
 namespace pralune {
 namespace {
@@ -130,13 +132,24 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) void weighted_avx512(cons
 
 }  // namespace
 
+// Asked of the processor on first use, not with the compiler's feature builtins: those
+// link a start-up routine that queries the processor in every process, helpers included,
+// and each query is slow under a hypervisor.
 VectorLevel host_vector_level() {
     static const VectorLevel level = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
-            return __builtin_cpu_supports("avx512vnni") ? VectorLevel::Avx512Vnni : VectorLevel::Avx512;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+            return VectorLevel::Sse2;
         }
-        return __builtin_cpu_supports("avx2") ? VectorLevel::Avx2 : VectorLevel::Sse2;
+        // The system must save the vector registers: YMM state, and for AVX-512 also the
+        // mask and upper ZMM state.
+        std::uint32_t saved = 0, high = 0;
+        asm volatile("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
+        if ((saved & 0x6) != 0x6 || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return VectorLevel::Sse2;
+        if ((saved & 0xE6) == 0xE6 && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0) {
+            return (c & bit_AVX512VNNI) != 0 ? VectorLevel::Avx512Vnni : VectorLevel::Avx512;
+        }
+        return (b & bit_AVX2) != 0 ? VectorLevel::Avx2 : VectorLevel::Sse2;
     }();
     return level;
 }
