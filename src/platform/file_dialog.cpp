@@ -6,19 +6,20 @@ namespace pralune::platform {
 
 namespace {
 
-// Runs a dialog program; nothing when it cannot start. A chosen file is the first line of
-// its output when it exits with 0; cancelling gives an empty choice.
-std::optional<std::optional<std::string>> run_dialog(std::vector<std::string> argv) {
+// Runs a dialog program; fails when it cannot start. A chosen file is the first line of its
+// output when it exits with 0; cancelling gives an empty choice.
+std::expected<std::optional<std::string>, std::string> run_dialog(std::vector<std::string> argv) {
+    const std::string program = argv.front();
     SpawnOptions options;
     options.argv = std::move(argv);
     options.search_path = true;
     options.stdout_mode = ChildOutput::Capture;
     options.stderr_mode = ChildOutput::Discard;
     auto ran = run_capture(std::move(options));
-    if (!ran) return std::nullopt;
+    if (!ran) return std::unexpected(ran.error());
     const auto& [status, out] = *ran;
     // 127: the program was not found by the child.
-    if (status.code && *status.code == 127) return std::nullopt;
+    if (status.code && *status.code == 127) return std::unexpected("cannot start \"" + program + "\"");
     if (!status.code || *status.code != 0) return std::optional<std::string>{};
     std::string path = out.substr(0, out.find('\n'));
     if (path.empty()) return std::optional<std::string>{};
@@ -39,10 +40,12 @@ std::vector<std::string> kdialog_argv(const std::optional<FileFilter>& filter) {
     return argv;
 }
 
-std::optional<std::string> pick_one_file(const std::optional<FileFilter>& filter) {
-    if (auto chosen = run_dialog(zenity_argv(filter))) return *chosen;
-    if (auto chosen = run_dialog(kdialog_argv(filter))) return *chosen;
-    return std::nullopt;
+std::expected<std::optional<std::string>, std::string> pick_one_file(const std::optional<FileFilter>& filter) {
+    auto zenity = run_dialog(zenity_argv(filter));
+    if (zenity) return zenity;
+    auto kdialog = run_dialog(kdialog_argv(filter));
+    if (kdialog) return kdialog;
+    return std::unexpected("no file dialog: " + zenity.error() + "; " + kdialog.error());
 }
 
 }  // namespace pralune::platform

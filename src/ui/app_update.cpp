@@ -1,4 +1,3 @@
-#include <imgui.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -12,8 +11,10 @@
 #include "render_engine/premultiply.h"
 #include "ui/app.h"
 #include "ui/app_steps.h"
+#include "ui/audience_window.h"
 #include "ui/path_hash.h"
 #include "ui/playlist_ops.h"
+#include "ui/slide_media.h"
 #include "ui/slide_view.h"
 
 namespace pralune::ui {
@@ -308,20 +309,31 @@ void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_poi
     if (app.render_profile.refresh_if_due(now)) port.request_repaint();
 }
 
+bool next_key_pressed(const platform::WindowInput& input, Key next_key) {
+    return pressed(input, next_key) || pressed(input, Key::Space) || pressed(input, Key::PageDown);
+}
+
+bool prev_key_pressed(const platform::WindowInput& input, Key prev_key) {
+    return pressed(input, prev_key) || pressed(input, Key::PageUp);
+}
+
 bool input_step(App& app, const platform::WindowInput& input, Clock::time_point now) {
     if (pressed(input, Key::Escape)) app.presenting = false;
     std::vector<std::uint8_t> commands;
     if (app.audience_queue) {
+        // A poisoned lock leaves the queue as it is, for good.
         if (auto guard = app.audience_queue->mutex.lock()) commands.swap(app.audience_queue->commands);
     }
     for (std::uint8_t code : commands) {
         if (app.video_player && code != 4) continue;  // dropped, not deferred, while a video plays
         apply_audience_command(app, code, now);
     }
+    // While a text field has the keyboard, letters, arrows and Space are typing.
+    if (input.text_input_active) return true;
     const Preferences& prefs = app.preferences;
     if (!app.video_player) {
-        if (pressed(input, prefs.next_key) || pressed(input, Key::Space) || pressed(input, Key::PageDown)) next_step(app);
-        if (pressed(input, prefs.prev_key) || pressed(input, Key::PageUp)) previous_step(app);
+        if (next_key_pressed(input, prefs.next_key)) next_step(app);
+        if (prev_key_pressed(input, prefs.prev_key)) previous_step(app);
         if (pressed(input, prefs.black_key)) toggle_cut(app.controller, &Controller::screen_black);
         if (pressed(input, prefs.white_key)) toggle_cut(app.controller, &Controller::screen_white);
         if (pressed(input, prefs.logo_key)) toggle_cut(app.controller, &Controller::screen_logo);
@@ -334,11 +346,23 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         app.video_error.reset();
         return false;
     }
+    if (pressed(input, Key::V)) play_slide_video(app);
     return true;
+}
+
+void end_frame_after_player_stop(App& app, platform::FramePort& port, const platform::WindowInput& input,
+                                 Clock::time_point now) {
+    app.held_dropped_files.insert(app.held_dropped_files.end(), input.dropped_files.begin(), input.dropped_files.end());
+    if (!app.held_dropped_files.empty()) port.request_repaint();
+    show_audience_window(app, port, now);
 }
 
 void handle_dropped_files(App& app, const std::vector<std::string>& dropped) {
     std::vector<std::string> paths;
+    for (const auto& p : app.held_dropped_files) {
+        if (!p.empty()) paths.push_back(p);
+    }
+    app.held_dropped_files.clear();
     for (const auto& p : dropped) {
         if (!p.empty()) paths.push_back(p);
     }
@@ -379,71 +403,6 @@ void load_logo(App& app, platform::FramePort& port) {
     app.logo_texture = port.make_texture("logo_screen", app.logo_pixels->width, app.logo_pixels->height,
                                          app.logo_pixels->pixels);
     app.loaded_logo_path = path;
-}
-
-bool presenting_started_recently(const std::optional<Clock::time_point>& since, Clock::time_point now) {
-    if (!since) return false;
-    const auto elapsed = now - *since;
-    return elapsed >= Clock::duration::zero() && elapsed < std::chrono::milliseconds(400);
-}
-
-AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_point now) {
-    const Controller& c = app.controller;
-    AudienceView view;
-    view.page_texture = texture_for_page(app, port, c.current_page);
-    view.laser = c.laser;
-    view.black = c.screen_black;
-    view.white = c.screen_white;
-    view.logo = c.screen_logo;
-    view.logo_texture = app.logo_texture;
-    view.logo_key = app.preferences.logo_key;
-    if (auto found = c.strokes.find(c.current_page); found != c.strokes.end()) view.strokes = found->second;
-    view.current_stroke = c.current_stroke;
-    view.strict_fullscreen = app.preferences.strict_fullscreen;
-    view.queue = app.audience_queue;
-    view.just_started = presenting_started_recently(app.presenting_since, now);
-    return view;
-}
-
-platform::SecondaryWindow audience_window_spec(const App& app) {
-    platform::SecondaryWindow window;
-    window.key = "audience_view";
-    window.title = std::string(translate(app.preferences.language, "audience_view"));
-    if (app.preferences.target_screen < app.monitors.size()) {
-        const MonitorInfo& m = app.monitors[app.preferences.target_screen];
-        window.left = m.left;
-        window.top = m.top;
-        window.width = m.width;
-        window.height = m.height;
-    }
-    window.fullscreen = app.preferences.strict_fullscreen;
-    window.decorated = !app.preferences.strict_fullscreen;
-    return window;
-}
-
-void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
-    if (!app.presenting) {
-        app.presenting_since.reset();
-        return;
-    }
-    if (!app.presenting_since) app.presenting_since = now;
-    platform::SecondaryWindow window = audience_window_spec(app);
-    auto view = std::make_shared<AudienceView>(audience_view(app, port, now));
-    // The audience picture itself comes with the audience window; until then the window
-    // stands black and passes its close request on.
-    window.draw = [view](const platform::WindowInput& input) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 1));
-        ImGui::Begin("##audience", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::End();
-        ImGui::PopStyleColor();
-        if (input.close_requested && view->queue) {
-            if (auto guard = view->queue->mutex.lock()) view->queue->commands.push_back(4);
-        }
-    };
-    port.show_secondary(std::move(window));
 }
 
 }  // namespace pralune::ui

@@ -1,5 +1,8 @@
+#include <spdlog/spdlog.h>
+
 #include <cstdlib>
 
+#include "platform/browser_link.h"
 #include "platform/file_dialog.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
@@ -9,6 +12,20 @@
 #include "update/update_fetch.h"
 
 namespace pralune::ui {
+
+namespace {
+
+// A dialog program that cannot start counts as a cancelled dialog, with one error record.
+std::optional<std::string> pick_file(const std::optional<platform::FileFilter>& filter) {
+    auto chosen = platform::pick_one_file(filter);
+    if (!chosen) {
+        spdlog::error("[pralune::ui] {}", chosen.error());
+        return std::nullopt;
+    }
+    return *chosen;
+}
+
+}  // namespace
 
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu) {
     AppServices s;
@@ -26,7 +43,10 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.choose_font = [] { return choose_interface_font(interface_font_candidates(), platform::system_font_folders()); };
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
-    s.pick_pdf_file = [] { return platform::pick_one_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_pdf_file = [] { return pick_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_video_file = [] { return pick_file(platform::FileFilter{"MP4", "mp4"}); };
+    s.pick_any_file = [] { return pick_file(std::nullopt); };
+    s.open_link = [](std::string_view address) { return platform::open_in_browser(address); };
     // Window tests shorten the QA deadline; whole seconds, 1 to 600.
     if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
         char* end = nullptr;

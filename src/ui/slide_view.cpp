@@ -20,19 +20,6 @@ constexpr Rgba PEN_RED = rgba(255, 0, 0, 255);
 constexpr Rgba LASER_RED = rgba(202, 0, 0, 150);
 constexpr Rgba FRAME_STROKE = rgba(45, 58, 63, 255);
 
-void paint_polyline(ImDrawList* dl, const std::vector<SlidePoint>& points, SlideRect rect) {
-    std::vector<ImVec2> screen;
-    screen.reserve(points.size());
-    for (const auto& p : points) {
-        const ScreenPoint s = to_screen(p, rect);
-        // Repeated points (a pointer held still) would put notches in the line.
-        if (!screen.empty() && screen.back().x == s.x && screen.back().y == s.y) continue;
-        screen.emplace_back(s.x, s.y);
-    }
-    if (screen.size() < 2) return;
-    dl->AddPolyline(screen.data(), static_cast<int>(screen.size()), to_u32(PEN_RED), 0, 3.0f);
-}
-
 void rendering_placeholder(FrameContext& frame) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const ImVec2 start = ImGui::GetCursorScreenPos();
@@ -109,6 +96,19 @@ void centred_wrapped_label(std::string_view text, TextStyle style, Rgba colour, 
 }
 
 }  // namespace
+
+void paint_pen_stroke(ImDrawList* dl, const std::vector<SlidePoint>& points, SlideRect rect, float width) {
+    std::vector<ImVec2> screen;
+    screen.reserve(points.size());
+    for (const auto& p : points) {
+        const ScreenPoint s = to_screen(p, rect);
+        // Repeated points (a pointer held still) would put notches in the line.
+        if (!screen.empty() && screen.back().x == s.x && screen.back().y == s.y) continue;
+        screen.emplace_back(s.x, s.y);
+    }
+    if (screen.size() < 2) return;
+    dl->AddPolyline(screen.data(), static_cast<int>(screen.size()), to_u32(PEN_RED), 0, width);
+}
 
 ImVec2 fit_size(float width, float height, ImVec2 available) {
     if (width <= 0 || height <= 0 || available.x <= 0 || available.y <= 0) return ImVec2(0, 0);
@@ -204,10 +204,10 @@ void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 avail
     }
     if (auto found = app.controller.strokes.find(page); found != app.controller.strokes.end()) {
         for (const auto& stroke : found->second) {
-            if (stroke.points.size() >= 2) paint_polyline(dl, stroke.points, rect);
+            if (stroke.points.size() >= 2) paint_pen_stroke(dl, stroke.points, rect, 3.0f);
         }
     }
-    if (!app.controller.current_stroke.empty()) paint_polyline(dl, app.controller.current_stroke, rect);
+    if (!app.controller.current_stroke.empty()) paint_pen_stroke(dl, app.controller.current_stroke, rect, 3.0f);
     dl->PopClipRect();
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(available);

@@ -531,16 +531,6 @@ TEST(AudienceWindow, ViewCarriesThePageStrokesAndCuts) {
 namespace pralune::test {
 namespace {
 
-platform::ChildProcess start_player(std::vector<std::string> argv) {
-    platform::SpawnOptions o;
-    o.argv = std::move(argv);
-    o.stdout_mode = platform::ChildOutput::Discard;
-    o.stderr_mode = platform::ChildOutput::Discard;
-    auto child = platform::ChildProcess::spawn(o);
-    EXPECT_TRUE(child) << child.error();
-    return std::move(*child);
-}
-
 bool process_alive(int pid) { return ::kill(pid, 0) == 0; }
 
 TEST(VideoPlayer, RunningPlayerRepaintsAndAnEndedOneIsForgotten) {
@@ -571,11 +561,15 @@ TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {
     rig.frame(10ms, input);
     EXPECT_FALSE(app.video_player);
     EXPECT_FALSE(process_alive(pid));
-    // Nothing after the input step ran: no dropped file, no audience window.
+    // The panels did not run, but the dropped file waits for the next frame and the
+    // audience window stays up.
     EXPECT_TRUE(app.controller.playlist.empty());
-    EXPECT_TRUE(rig.port.secondaries.empty());
-    EXPECT_FALSE(app.presenting_since);
+    EXPECT_EQ(rig.port.secondaries.size(), 1u);
+    EXPECT_TRUE(app.presenting_since);
+    EXPECT_GE(rig.port.repaints_now, 1);
+    rig.port.clear();
     rig.frame(20ms);
+    EXPECT_EQ(app.controller.playlist, std::vector<std::string>{input.dropped_files[0]});
     EXPECT_EQ(rig.port.secondaries.size(), 1u);
 }
 
