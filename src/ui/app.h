@@ -93,6 +93,9 @@ struct App final : platform::ShellApp {
     Controller controller;
     RenderProfile render_profile;
     std::unordered_map<std::uint64_t, platform::TextureHandle> page_textures;
+    // Set when a page texture was made in this frame: an upload takes longer than a frame
+    // on software OpenGL, so no frame makes two. Cleared by poll_render_results.
+    bool page_texture_made = false;
     std::optional<platform::TextureHandle> logo_texture;
     std::optional<Picture> logo_pixels;
     std::string loaded_logo_path;
