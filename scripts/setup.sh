@@ -11,7 +11,7 @@ packages=(
   ca-certificates
   curl zenity xdg-utils fonts-inter
   xvfb xauth xdotool x11-utils openssl qpdf iproute2 poppler-utils mupdf-tools
-  mpv
+  mpv python3-zeroconf
 
 )
 

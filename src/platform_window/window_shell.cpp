@@ -15,6 +15,7 @@ extern "C" void glGenerateMipmap(GLenum target);
 #include <cmath>
 #include <map>
 
+#include "platform_window/gl_driver_facts.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/x11_focus.h"
 
@@ -94,6 +95,14 @@ public:
             return std::unexpected(std::string("SDL_Init: ") + SDL_GetError());
         }
         sdl_started_ = true;
+        // With no display to reach SDL falls back to a driver that shows nothing, and the
+        // program would run unseen for ever. A driver named in SDL_VIDEODRIVER is the user's.
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if ((chosen == nullptr || *chosen == '\0') && (driver == "offscreen" || driver == "dummy")) {
+            return std::unexpected("SDL_Init: no display could be opened (only the \"" + driver +
+                                   "\" video driver started)");
+        }
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -115,7 +124,7 @@ public:
             const auto* text = glGetString(name);
             return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
         };
-        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION)};
+        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         alive_ = std::make_shared<bool>(true);
         return {};

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu_adapter.h"
 #include "platform/keys.h"
 
 namespace pralune::platform {
@@ -124,6 +125,7 @@ struct GpuInfo {
     std::string renderer;
     std::string vendor;
     std::string version;
+    std::optional<GlDriverFacts> driver;  // what a Mesa driver says of its device
 };
 
 // Builds the application once, before the first frame, with the main GUI context current.

@@ -24,6 +24,9 @@ inline constexpr std::chrono::seconds UPDATE_RECHECK{21'600};
 // Strictly more than `limit` has passed.
 bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit);
 
+// Closes the main window from inside the program; a close the user asks for goes through
+// close_request_step. Both delete the session file.
+void close_main_window(App& app, platform::FramePort& port);
 void qa_capture_step(App& app, platform::FramePort& port, const platform::WindowInput& input);
 void close_request_step(App& app, const platform::WindowInput& input);
 void apply_theme(bool dark_mode);

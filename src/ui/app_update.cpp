@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <iostream>
-#include <sys/stat.h>
 
+#include "platform/file_metadata.h"
 #include "platform/image_file.h"
 #include "platform/version.h"
 #include "render_engine/premultiply.h"
@@ -22,15 +22,6 @@ namespace pralune::ui {
 namespace {
 
 using platform::Key;
-
-bool file_metadata_readable(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool in_playlist(const App& app, const std::string& path) {
-    return std::find(app.controller.playlist.begin(), app.controller.playlist.end(), path) != app.controller.playlist.end();
-}
 
 bool pressed(const platform::WindowInput& input, Key key) {
     return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), key) != input.keys_pressed.end();
@@ -72,11 +63,11 @@ void previous_step(App& app) {
     }
 }
 
-void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) {
-    switch (code) {
-        case 0: next_step(app); break;
-        case 1: previous_step(app); break;
-        case 2:
+void apply_audience_command(App& app, AudienceCommand command, Clock::time_point now) {
+    switch (command) {
+        case AudienceCommand::Next: next_step(app); break;
+        case AudienceCommand::Previous: previous_step(app); break;
+        case AudienceCommand::TogglePresenting:
             app.presenting = !app.presenting;
             if (app.presenting) {
                 app.presenting_since = now;
@@ -84,12 +75,11 @@ void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) 
                 app.presenting_since.reset();
             }
             break;
-        case 3: toggle_cut(app.controller, &Controller::screen_logo); break;
-        case 4:
+        case AudienceCommand::ToggleLogo: toggle_cut(app.controller, &Controller::screen_logo); break;
+        case AudienceCommand::Close:
             app.presenting = false;
             app.presenting_since.reset();
             break;
-        default: break;
     }
 }
 
@@ -100,6 +90,12 @@ Picture premultiplied_picture(platform::RgbaImage image) {
 }
 
 }  // namespace
+
+void close_main_window(App& app, platform::FramePort& port) {
+    // Once the window is gone no presentation runs, so no file may say one does.
+    delete_session_file(app.services.state_environment);
+    port.send_command(platform::ViewportCommand::Close);
+}
 
 bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit) {
     return elapsed > limit;
@@ -118,7 +114,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
                                           app.qa_capture_path->string(), written.error());
         }
         app.qa_done = true;
-        port.send_command(platform::ViewportCommand::Close);
+        close_main_window(app, port);
         return;
     }
     const auto elapsed = input.now - app.started_at;
@@ -138,7 +134,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
         if (c.status) reason += fmt::format(" ({})", *c.status);
         outcome.failure = reason;
         app.qa_done = true;
-        port.send_command(platform::ViewportCommand::Close);
+        close_main_window(app, port);
         return;
     }
     port.request_repaint_after(BUSY_REPAINT);
@@ -242,7 +238,7 @@ void handle_thumbnail_results(App& app, platform::FramePort& port) {
         if (!got) break;
         ThumbnailResult& r = *got;
         const std::string& p = r.path;
-        const bool listed = in_playlist(app, p);
+        const bool listed = app.controller.find_playlist_item(p).has_value();
         const bool wanted_preview = (app.loading_path && *app.loading_path == p) || listed;
         if (r.image && *r.image) {
             const PageImage& image = **r.image;
@@ -292,7 +288,7 @@ void send_thumbnail_jobs(App& app) {
     const std::vector<std::string> entries = c.playlist;
     for (const auto& p : entries) {
         if (p.empty() || app.thumb_textures.contains(p) || app.thumbs_requested.contains(p) ||
-            app.thumbs_failed.contains(p) || !file_metadata_readable(p)) {
+            app.thumbs_failed.contains(p) || !platform::path_metadata_readable(p)) {
             continue;
         }
         if (app.thumbnail_jobs.send(ThumbnailJob{p, 360, true})) app.thumbs_requested.insert(p);
@@ -300,7 +296,7 @@ void send_thumbnail_jobs(App& app) {
     if (!c.current_index || *c.current_index + 1 >= c.playlist.size()) return;
     const std::string& next = c.playlist[*c.current_index + 1];
     if (next.empty() || next == app.held_preview_path || next == app.preview_job_path ||
-        app.previews_failed.contains(next) || !file_metadata_readable(next)) {
+        app.previews_failed.contains(next) || !platform::path_metadata_readable(next)) {
         return;
     }
     (void)app.thumbnail_jobs.send(ThumbnailJob{next, c.render_width, false});
@@ -321,14 +317,15 @@ bool prev_key_pressed(const platform::WindowInput& input, Key prev_key) {
 
 bool input_step(App& app, const platform::WindowInput& input, Clock::time_point now) {
     if (pressed(input, Key::Escape)) app.presenting = false;
-    std::vector<std::uint8_t> commands;
+    std::vector<AudienceCommand> commands;
     if (app.audience_queue) {
         // A poisoned lock leaves the queue as it is, for good.
         if (auto guard = app.audience_queue->mutex.lock()) commands.swap(app.audience_queue->commands);
     }
-    for (std::uint8_t code : commands) {
-        if (app.video_player && code != 4) continue;  // dropped, not deferred, while a video plays
-        apply_audience_command(app, code, now);
+    for (const AudienceCommand command : commands) {
+        // Dropped, not deferred, while a video plays.
+        if (app.video_player && command != AudienceCommand::Close) continue;
+        apply_audience_command(app, command, now);
     }
     // While a text field has the keyboard, letters, arrows and Space are typing.
     if (input.text_input_active) return true;
@@ -342,10 +339,7 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         if (pressed(input, Key::F5)) app.presenting = !app.presenting;
     }
     if (pressed(input, Key::V) && app.video_player) {
-        auto player = std::move(*app.video_player);
-        app.video_player.reset();
-        player.kill();
-        app.video_error.reset();
+        stop_slide_video(app);
         return false;
     }
     if (pressed(input, Key::V)) play_slide_video(app);

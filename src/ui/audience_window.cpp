@@ -122,26 +122,28 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
     port.show_secondary(std::move(window));
 }
 
-std::vector<std::uint8_t> audience_commands(const platform::WindowInput& input, Key logo_key, bool key_guard) {
-    std::vector<std::uint8_t> codes;
-    if (pressed(input, Key::Escape)) codes.push_back(4);
-    if (!key_guard && pressed(input, Key::F5)) codes.push_back(2);
-    if (!key_guard && pressed(input, logo_key)) codes.push_back(3);
-    if (pressed(input, Key::ArrowRight) || pressed(input, Key::PageDown) || pressed(input, Key::Space)) codes.push_back(0);
-    if (pressed(input, Key::ArrowLeft) || pressed(input, Key::PageUp)) codes.push_back(1);
-    if (input.close_requested) codes.push_back(4);
-    return codes;
+std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, Key logo_key, bool key_guard) {
+    std::vector<AudienceCommand> commands;
+    if (pressed(input, Key::Escape)) commands.push_back(AudienceCommand::Close);
+    if (!key_guard && pressed(input, Key::F5)) commands.push_back(AudienceCommand::TogglePresenting);
+    if (!key_guard && pressed(input, logo_key)) commands.push_back(AudienceCommand::ToggleLogo);
+    if (pressed(input, Key::ArrowRight) || pressed(input, Key::PageDown) || pressed(input, Key::Space)) {
+        commands.push_back(AudienceCommand::Next);
+    }
+    if (pressed(input, Key::ArrowLeft) || pressed(input, Key::PageUp)) commands.push_back(AudienceCommand::Previous);
+    if (input.close_requested) commands.push_back(AudienceCommand::Close);
+    return commands;
 }
 
-void push_audience_command(const SharedAudienceQueue& queue, std::uint8_t code) {
+void push_audience_command(const SharedAudienceQueue& queue, AudienceCommand command) {
     if (!queue) return;
-    if (auto guard = queue->mutex.lock()) queue->commands.push_back(code);
+    if (auto guard = queue->mutex.lock()) queue->commands.push_back(command);
 }
 
 void audience_viewport_ui(const AudienceView& view, const platform::WindowInput& input) {
-    // Escape's close is the next frame's: it drains the 4 and no longer shows the window.
-    for (std::uint8_t code : audience_commands(input, view.logo_key, view.just_started)) {
-        push_audience_command(view.queue, code);
+    // Escape's close is the next frame's: it drains the close and no longer shows the window.
+    for (const AudienceCommand command : audience_commands(input, view.logo_key, view.just_started)) {
+        push_audience_command(view.queue, command);
     }
     const Rgba fill = view.white && !view.black ? rgba(255, 255, 255, 255) : rgba(0, 0, 0, 255);
     ImGuiStyle& style = ImGui::GetStyle();

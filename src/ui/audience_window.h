@@ -52,13 +52,13 @@ void show_audience_window(App& app, platform::FramePort& port, std::chrono::stea
 // (the spinner of a page not rendered yet).
 std::optional<std::uint64_t> audience_content_key(const AudienceView& view);
 
-// The codes the window's keys give, in push order: Escape 4; unless the key guard holds, F5 2
-// and the logo key 3; Right, Page Down or Space 0 (once); Left or Page Up 1 (once); a close
-// request 4.
-std::vector<std::uint8_t> audience_commands(const platform::WindowInput& input, platform::Key logo_key,
-                                            bool key_guard);
-// Appends a code to the queue; dropped when its lock is poisoned.
-void push_audience_command(const SharedAudienceQueue& queue, std::uint8_t code);
+// The commands the window's keys give, in push order: Escape Close; unless the key guard
+// holds, F5 TogglePresenting and the logo key ToggleLogo; Right, Page Down or Space Next
+// (once); Left or Page Up Previous (once); a close request Close.
+std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, platform::Key logo_key,
+                                               bool key_guard);
+// Appends a command to the queue; dropped when its lock is poisoned.
+void push_audience_command(const SharedAudienceQueue& queue, AudienceCommand command);
 
 // One frame of the window, drawn in its own GUI context: pushes the commands of its keys,
 // sets the theme and fills a central panel with audience_content.

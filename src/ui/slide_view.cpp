@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "render_engine/pdfium_binding.h"
 #include "ui/app.h"
 #include "ui/playlist_ops.h"
 #include "ui/translate.h"
@@ -125,6 +126,11 @@ std::string loading_time_text(std::chrono::steady_clock::duration elapsed) {
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
     const float seconds = static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f;
     return fmt::format("Tempo {:.1f}s", seconds);
+}
+
+std::string load_error_hint() {
+    // The same system libraries that the bind-failure box names.
+    return fmt::format("Verifique as bibliotecas {}, PDFium e permissoes da pasta TEMP.", PDFIUM_RUNTIME_LIBRARIES);
 }
 
 std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page) {
@@ -253,8 +259,7 @@ void welcome_card(App& app, FrameContext& frame) {
         space(10);
         centred_wrapped_label(*c.status, TextStyle::Normal, rgba(196, 65, 73, 255), left, column);
         space(10);
-        centred_wrapped_label("Verifique o VC++ Redistributable, PDFium e permissoes da pasta TEMP.", TextStyle::Small,
-                              MUTED, left, column);
+        centred_wrapped_label(load_error_hint(), TextStyle::Small, MUTED, left, column);
     } else if (c.current_path) {
         if (!c.current_path->empty()) {
             centred_label("Carregando PDF", TextStyle::Heading, LIGHT, left, column);

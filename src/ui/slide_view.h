@@ -43,4 +43,7 @@ float welcome_card_width(float available, bool preferences_open);
 // "Tempo {:.1}s" for the time since the load started.
 std::string loading_time_text(std::chrono::steady_clock::duration elapsed);
 
+// The hint below a load error: what to check on this system.
+std::string load_error_hint();
+
 }  // namespace pralune::ui

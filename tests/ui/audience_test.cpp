@@ -13,6 +13,12 @@ namespace pralune::test {
 namespace {
 
 using platform::Key;
+using Commands = std::vector<ui::AudienceCommand>;
+constexpr auto NEXT = ui::AudienceCommand::Next;
+constexpr auto PREV = ui::AudienceCommand::Previous;
+constexpr auto PRESENT = ui::AudienceCommand::TogglePresenting;
+constexpr auto LOGO = ui::AudienceCommand::ToggleLogo;
+constexpr auto CLOSE = ui::AudienceCommand::Close;
 
 // A loaded deck of three pages on the first of two playlist entries.
 struct DeckRig : AppRig {
@@ -24,7 +30,7 @@ struct DeckRig : AppRig {
         app->controller.current_index = 0;
         (void)sent();
     }
-    void queue(std::vector<std::uint8_t> codes) {
+    void queue(Commands codes) {
         auto guard = app->audience_queue->mutex.lock();
         app->audience_queue->commands = std::move(codes);
     }
@@ -34,7 +40,7 @@ struct InputRow {
     const char* name;
     std::function<void(DeckRig&)> before;
     std::vector<Key> keys;
-    std::vector<std::uint8_t> queued;
+    Commands queued;
     bool typing = false;
     bool player = false;
     std::uint64_t page;
@@ -84,16 +90,17 @@ TEST(InputStep, KeysAndQueuedCommands) {
         {"while typing only Escape acts", [](DeckRig& r) { r.app->presenting = true; },
          {Key::B, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, {}, true, false, 0},
         {"while typing F5 does not start presenting", {}, {Key::F5, Key::Space}, {}, true, false, 0},
-        {"queued commands apply in order", {}, {}, {0, 0, 3, 2}, false, false, 2, false, false, true, true},
-        {"present twice is off again", {}, {}, {2, 2}, false, false, 0},
+        {"queued commands apply in order", {}, {}, {NEXT, NEXT, LOGO, PRESENT}, false, false, 2, false, false, true,
+         true},
+        {"present twice is off again", {}, {}, {PRESENT, PRESENT}, false, false, 0},
         {"queued logo while white leaves only the logo", [](DeckRig& r) { r.app->controller.screen_white = true; }, {},
-         {3}, false, false, 0, false, false, true},
-        {"queued close ends presenting", [](DeckRig& r) { r.app->presenting = true; }, {}, {4}, false, false, 0},
-        {"while a player runs keys and commands 0 to 3 are dropped, 4 acts",
-         [](DeckRig& r) { r.app->presenting = true; }, {Key::ArrowRight, Key::B, Key::F5}, {0, 1, 2, 3, 4}, false, true,
-         0},
+         {LOGO}, false, false, 0, false, false, true},
+        {"queued close ends presenting", [](DeckRig& r) { r.app->presenting = true; }, {}, {CLOSE}, false, false, 0},
+        {"while a player runs keys and every command but close are dropped, close acts",
+         [](DeckRig& r) { r.app->presenting = true; }, {Key::ArrowRight, Key::B, Key::F5},
+         {NEXT, PREV, PRESENT, LOGO, CLOSE}, false, true, 0},
         {"while a player runs the dropped commands are not deferred", [](DeckRig& r) { r.app->presenting = true; },
-         {}, {0, 3}, false, true, 0, false, false, false, true},
+         {}, {NEXT, LOGO}, false, true, 0, false, false, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -155,13 +162,13 @@ void poison(ui::AudienceQueue& queue) {
 TEST(InputStep, PoisonedQueueIsNeverDrainedButTheKeysStillWork) {
     DeckRig rig;
     ui::App& app = *rig.app;
-    rig.queue({0, 0});
+    rig.queue({NEXT, NEXT});
     poison(*app.audience_queue);
     ASSERT_TRUE(app.audience_queue->mutex.poisoned());
     rig.frame(20ms);
     EXPECT_EQ(app.controller.current_page, 0u);
     EXPECT_EQ(app.audience_queue->commands.size(), 2u);
-    ui::push_audience_command(app.audience_queue, 1);
+    ui::push_audience_command(app.audience_queue, PREV);
     EXPECT_EQ(app.audience_queue->commands.size(), 2u);  // the push is dropped
     platform::WindowInput input;
     input.keys_pressed = {Key::ArrowRight};
@@ -176,26 +183,26 @@ TEST(AudienceKeys, CodesInPushOrder) {
         bool close = false;
         bool guard = false;
         Key logo_key = Key::L;
-        std::vector<std::uint8_t> codes;
+        Commands codes;
     };
     const std::vector<Row> rows = {
-        {"right", {Key::ArrowRight}, false, false, Key::L, {0}},
-        {"page down", {Key::PageDown}, false, false, Key::L, {0}},
-        {"space", {Key::Space}, false, false, Key::L, {0}},
-        {"next keys together push once", {Key::ArrowRight, Key::Space, Key::ArrowRight}, false, false, Key::L, {0}},
-        {"left", {Key::ArrowLeft}, false, false, Key::L, {1}},
-        {"page up", {Key::PageUp}, false, false, Key::L, {1}},
-        {"F5", {Key::F5}, false, false, Key::L, {2}},
+        {"right", {Key::ArrowRight}, false, false, Key::L, {NEXT}},
+        {"page down", {Key::PageDown}, false, false, Key::L, {NEXT}},
+        {"space", {Key::Space}, false, false, Key::L, {NEXT}},
+        {"next keys together push once", {Key::ArrowRight, Key::Space, Key::ArrowRight}, false, false, Key::L, {NEXT}},
+        {"left", {Key::ArrowLeft}, false, false, Key::L, {PREV}},
+        {"page up", {Key::PageUp}, false, false, Key::L, {PREV}},
+        {"F5", {Key::F5}, false, false, Key::L, {PRESENT}},
         {"F5 under the guard", {Key::F5}, false, true, Key::L, {}},
-        {"logo key", {Key::L}, false, false, Key::L, {3}},
+        {"logo key", {Key::L}, false, false, Key::L, {LOGO}},
         {"logo key under the guard", {Key::L}, false, true, Key::L, {}},
-        {"another logo key", {Key::K, Key::L}, false, false, Key::K, {3}},
+        {"another logo key", {Key::K, Key::L}, false, false, Key::K, {LOGO}},
         {"black and white keys give nothing", {Key::B, Key::W}, false, false, Key::L, {}},
-        {"escape", {Key::Escape}, false, false, Key::L, {4}},
-        {"close request", {}, true, false, Key::L, {4}},
-        {"navigation acts under the guard", {Key::ArrowLeft, Key::Escape}, false, true, Key::L, {4, 1}},
+        {"escape", {Key::Escape}, false, false, Key::L, {CLOSE}},
+        {"close request", {}, true, false, Key::L, {CLOSE}},
+        {"navigation acts under the guard", {Key::ArrowLeft, Key::Escape}, false, true, Key::L, {CLOSE, PREV}},
         {"all at once", {Key::ArrowLeft, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, true, false, Key::L,
-         {4, 2, 3, 0, 1, 4}},
+         {CLOSE, PRESENT, LOGO, NEXT, PREV, CLOSE}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -336,10 +343,10 @@ TEST(AudienceWindow, ViewportPushesItsKeysAndTheGuardHoldsF5AndTheLogoKey) {
     platform::WindowInput input;
     input.keys_pressed = {Key::F5, Key::L, Key::PageDown};
     f.draw(v, input);
-    EXPECT_EQ(f.queue->commands, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(f.queue->commands, (Commands{NEXT}));
     v.just_started = false;
     f.draw(v, input);
-    EXPECT_EQ(f.queue->commands, (std::vector<std::uint8_t>{0, 2, 3, 0}));
+    EXPECT_EQ(f.queue->commands, (Commands{NEXT, PRESENT, LOGO, NEXT}));
 }
 
 TEST(AudienceWindow, ContentKeyFollowsWhatTheWindowShows) {

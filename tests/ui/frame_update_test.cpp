@@ -7,6 +7,7 @@
 #include "platform/image_file.h"
 #include "platform/siphash.h"
 #include "ui/path_hash.h"
+#include "ui/playlist_ops.h"
 #include "ui_rig.h"
 
 namespace pralune::test {
@@ -54,10 +55,13 @@ TEST(QaCapture, ScreenshotIsWrittenThenTheWindowCloses) {
     ScratchDir out;
     const auto path = out.path() / "shot.png";
     QaRig rig(path.string());
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
     platform::WindowInput input;
     input.screenshot = grey_shot();
     rig.frame(5s, input);
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    // The window closes, so no file may claim a presentation is running.
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
     EXPECT_TRUE(rig.app->services.qa_outcome->written);
     auto back = platform::read_image_file(path);
     ASSERT_TRUE(back);
@@ -103,8 +107,10 @@ TEST(QaCapture, ScreenshotThatNeverArrivesEndsAtTheDeadline) {
     ASSERT_TRUE(has_command(rig.port, ViewportCommand::Screenshot));
     rig.frame(30s);
     EXPECT_FALSE(has_command(rig.port, ViewportCommand::Close));
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
     rig.frame(30s + 1ms);
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
     ASSERT_TRUE(rig.app->services.qa_outcome->failure);
     EXPECT_EQ(*rig.app->services.qa_outcome->failure, "QA capture: no screenshot arrived within 30 s");
     EXPECT_FALSE(rig.app->services.qa_outcome->written);
@@ -466,7 +472,8 @@ TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     EXPECT_TRUE(app.controller.screen_white);
     {
         auto guard = app.audience_queue->mutex.lock();
-        app.audience_queue->commands = {0, 0, 2};
+        app.audience_queue->commands = {ui::AudienceCommand::Next, ui::AudienceCommand::Next,
+                                        ui::AudienceCommand::TogglePresenting};
     }
     rig.frame(30ms);
     EXPECT_EQ(app.controller.current_page, 2u);  // stops at the last page
@@ -603,6 +610,35 @@ TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {
     rig.frame(20ms);
     EXPECT_EQ(app.controller.playlist, std::vector<std::string>{input.dropped_files[0]});
     EXPECT_EQ(rig.port.secondaries.size(), 1u);
+}
+
+TEST(VideoPlayer, EveryStopKillsReapsAndForgetsThePlayerAndOnlyVClearsTheError) {
+    const struct {
+        const char* how;
+        std::function<void(AppRig&)> stop;
+        bool error_kept;
+    } cases[] = {
+        {"V key",
+         [](AppRig& rig) {
+             platform::WindowInput input;
+             input.keys_pressed = {platform::Key::V};
+             rig.frame(10ms, input);
+         },
+         false},
+        {"unload", [](AppRig& rig) { ui::unload_presentation(*rig.app); }, true},
+        {"clear playlist", [](AppRig& rig) { ui::clear_playlist_and_unload(*rig.app); }, true},
+    };
+    for (const auto& c : cases) {
+        AppRig rig;
+        ui::App& app = rig.create();
+        app.video_player = start_player({"/bin/sleep", "30"});
+        const int pid = app.video_player->pid();
+        app.video_error = "Falha anterior";
+        c.stop(rig);
+        EXPECT_FALSE(app.video_player) << c.how;
+        EXPECT_FALSE(process_alive(pid)) << c.how;  // killed and reaped: no zombie is left
+        EXPECT_EQ(app.video_error.has_value(), c.error_kept) << c.how;
+    }
 }
 
 TEST(VideoPlayer, ClosingTheAppLeavesThePlayerRunning) {

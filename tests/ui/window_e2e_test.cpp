@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/fake_opener.h"
 #include "support/pdf_writer.h"
@@ -119,21 +120,29 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "curl_args.txt"));
 }
 
-TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsIt) {
+TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsItUntilTheWindowCloses) {
     const auto out = scratch.path() / "out.png";
     const auto pdf = deck();
+    const auto session_file = scratch.path() / "state" / "session_save.txt";
+    const auto session_text = [&] {
+        std::ifstream in(session_file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     auto child = start({"--pdf", pdf.string(), "--page", "3", "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
+    // While the window runs (the capture waits more than 4 s) the file names the page shown.
+    for (int i = 0; i < 400 && session_text().empty(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(session_text(), pdf.string() + "\n2");
     EXPECT_EQ(wait_exit(*child, 40s), 0);
     const auto shot = read_png(out);
     ASSERT_TRUE(shot);
     const Box page = page_box(*shot);
     ASSERT_GT(page.width(), 200);
     EXPECT_NEAR(double(page.width()) / page.height(), 1000.0 / 300.0, 0.15);
-    std::ifstream in(scratch.path() / "state" / "session_save.txt", std::ios::binary);
-    std::stringstream session;
-    session << in.rdbuf();
-    EXPECT_EQ(session.str(), pdf.string() + "\n2");
+    // The capture closed the window: nothing is presented any more.
+    EXPECT_FALSE(std::filesystem::exists(session_file));
 }
 
 TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {

@@ -96,6 +96,10 @@ TEST(WindowShell, TwoWindowsShareTexturesKeysGoToTheirWindowAndTheScreenshotArri
     options.title = "Shell test";
     auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo& gpu) {
         EXPECT_FALSE(gpu.renderer.empty());
+        // Xvfb's Mesa renderer is llvmpipe, and its driver says so: not accelerated.
+        if (gpu.renderer.starts_with("llvmpipe")) {
+            EXPECT_TRUE(gpu.driver && !gpu.driver->accelerated);
+        }
         return std::unique_ptr<platform::ShellApp>(std::make_unique<TwoWindowApp>(display, scratch, seen));
     });
     ASSERT_TRUE(ran) << ran.error();
