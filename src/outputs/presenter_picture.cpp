@@ -128,16 +128,23 @@ void place_row(PlacedPage& page, std::uint32_t y, std::uint8_t* line) {
 }
 
 // Both pages inside the canvas: the canvas is made row by row, each row put together in a
-// small buffer (black, then the pages' rows) and appended, so every canvas byte is
-// written to memory once.
+// small buffer and appended, so every canvas byte is written to memory once. The buffer
+// starts black; a page's span goes back to black on the row after its last.
 std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, PlacedPage& current, PlacedPage* next) {
     std::vector<std::uint8_t> line(std::size_t{w} * 4);
+    fill_pixels(line.data(), w, kOpaqueBlack);
     std::vector<std::uint8_t> pixels;
     pixels.reserve(line.size() * h);
+    PlacedPage* pages[] = {&current, next};
     for (std::uint32_t y = 0; y < h; ++y) {
-        fill_pixels(line.data(), w, kOpaqueBlack);
-        place_row(current, y, line.data());
-        if (next) place_row(*next, y, line.data());
+        for (PlacedPage* page : pages) {
+            if (page && y == page->y + page->height) {
+                fill_pixels(line.data() + std::size_t{page->x} * 4, page->width, kOpaqueBlack);
+            }
+        }
+        for (PlacedPage* page : pages) {
+            if (page) place_row(*page, y, line.data());
+        }
         pixels.insert(pixels.end(), line.begin(), line.end());
     }
     return pixels;
