@@ -209,7 +209,13 @@ void space(float points) { ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, points - ImG
 void tooltip_for_last_item(std::string_view text) {
     if (!ImGui::IsItemHovered()) return;
     ImGui::BeginTooltip();
+    // Long texts (a feed's load error names every path it tried) wrap so the whole box
+    // stays inside the window instead of running off its edge.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float wrap_at = std::max(ImGui::GetFontSize() * 10, ImGui::GetIO().DisplaySize.x - style.WindowPadding.x * 3);
+    ImGui::PushTextWrapPos(wrap_at);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }
 

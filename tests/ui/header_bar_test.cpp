@@ -247,5 +247,30 @@ TEST(HoverTexts, EmptyTextShowsNoTooltipOnOwnedBadgesAndChips) {
     EXPECT_FALSE(ui::borrowed_hover_shows(std::nullopt));
 }
 
+// A feed's load error lists every path it tried: its hover text must wrap inside the
+// window, not run off the right edge, even from a badge at the far right.
+TEST(HoverTexts, LongTextStaysInsideTheWindow) {
+    HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    std::string error = "OMT:";
+    for (int i = 0; i < 40; ++i) error += " /work/build/libvmx.so: cannot open shared object file;";
+    const ImVec2 badge_at(io.DisplaySize.x - 120, io.DisplaySize.y - 30);
+    io.MousePos = ImVec2(badge_at.x + 10, badge_at.y + 8);
+    const ImGuiWindow* tip = nullptr;
+    for (int f = 0; f < 4; ++f) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(badge_at.x - 8, badge_at.y - 8));
+        ImGui::Begin("##bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+        ui::badge_with_tooltip("OMT ERR", ui::rgba(200, 60, 60, 255), error);
+        ImGui::End();
+        ImGui::Render();
+        tip = ImGui::FindWindowByName("##Tooltip_00");
+    }
+    ASSERT_TRUE(tip && tip->Active);
+    EXPECT_GT(tip->Size.y, 4 * ImGui::GetFontSize()) << "the text wraps onto several lines";
+    EXPECT_GE(tip->Pos.x, 0.0f);
+    EXPECT_LE(tip->Pos.x + tip->Size.x, io.DisplaySize.x);
+}
+
 }  // namespace
 }  // namespace pralune::test
