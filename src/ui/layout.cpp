@@ -124,14 +124,16 @@ FramedBox::FramedBox(const BoxStyle& style) : style_(style) {
     start_ = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(start_.x + style_.inner.left, start_.y + style_.inner.top));
     ImGui::BeginGroup();
-    if (style_.min_width > 0) ImGui::Dummy(ImVec2(style_.min_width, 0));
 }
 
 void FramedBox::end() {
     if (!open_) return;
     open_ = false;
     ImGui::EndGroup();
-    const ImVec2 inner_max = ImGui::GetItemRectMax();
+    // The minimum width widens the box here: an item for it would add a line's spacing
+    // above the content.
+    ImVec2 inner_max = ImGui::GetItemRectMax();
+    inner_max.x = std::max(inner_max.x, start_.x + style_.inner.left + style_.min_width);
     const ImVec2 outer_max(inner_max.x + style_.inner.right, inner_max.y + style_.inner.bottom);
     ImGui::SetCursorScreenPos(start_);
     ImGui::Dummy(ImVec2(outer_max.x - start_.x, outer_max.y - start_.y));

@@ -164,6 +164,25 @@ TEST(HeaderLook, BrandNameAndVersionBadgeShareOneCentreLine) {
     EXPECT_NEAR(badge->centre_y(), box->centre_y(), 1.0f);
 }
 
+TEST(HeaderLook, ChipsStandOnTheirMarginsInTheStatusGroup) {
+    AppRig rig;
+    rig.create();
+    ImGui::NewFrame();
+    ImGui::Begin("text_probe");
+    const float content = ui::text_size("Estado", ui::TextStyle::Small, true).y + ImGui::GetStyle().ItemSpacing.y +
+                          ui::text_size("PRONTO", ui::TextStyle::Normal, true).y;
+    ImGui::End();
+    ImGui::Render();
+    rig.frame(10ms);
+    const auto group = drawn_in("##header", ui::rgba(12, 18, 22, 255));
+    const auto chips = drawn_in("##header", ui::rgba(20, 28, 33, 255));
+    ASSERT_TRUE(group && chips);
+    EXPECT_NEAR(chips->min.y - group->min.y, 8.0f, 0.5f);
+    EXPECT_NEAR(group->max.y - chips->max.y, 8.0f, 0.5f);
+    // Caption and value between the chip's margins of 7 (fills are drawn 0.5 inside their edges).
+    EXPECT_NEAR(chips->max.y - chips->min.y + 1.0f, 7 + content + 7, 0.5f);
+}
+
 TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {
     AppRig rig;
     ui::App& app = rig.create();
