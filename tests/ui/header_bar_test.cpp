@@ -4,6 +4,7 @@
 
 #include "draw_probe.h"
 #include "support/fake_feed_senders.h"
+#include "ui/app_steps.h"
 #include "ui/header_bar.h"
 #include "ui/widgets.h"
 #include "ui_rig.h"
@@ -119,6 +120,33 @@ TEST(Toolbar, ButtonFillsItsCellWhateverTheText) {
     }
     ImGui::End();
     ImGui::Render();
+}
+
+// How far the top edge of a filled shape starts right of its left edge: its corner radius.
+float corner_inset(const char* window, ui::Rgba fill) {
+    const auto area = drawn_in(window, fill);
+    if (!area) return -1;
+    const auto top_row = drawn_in(window, fill, DrawnArea{area->min, ImVec2(area->max.x, area->min.y + 0.01f)});
+    return top_row->min.x - area->min.x;
+}
+
+TEST(Buttons, CornersFollowTheTheme) {
+    HeadlessGui gui;
+    const ui::Rgba fill = ui::rgba(83, 62, 66, 255);
+    for (const auto& [dark, radius] : {std::pair{true, 10.0f}, std::pair{false, ImGuiStyle().FrameRounding}}) {
+        ui::apply_theme(dark);
+        ImGui::NewFrame();
+        ImGui::Begin("button_probe");
+        ui::toolbar_button("Opcoes", fill);
+        ImGui::End();
+        ImGui::Begin("framed_probe");
+        ui::framed_button("Fechar PDF", fill, ImVec2(112, 30), true);
+        ImGui::End();
+        ImGui::Render();
+        // The fill's inner vertices lie half a point inside the outline.
+        EXPECT_NEAR(corner_inset("button_probe", fill), std::max(0.0f, radius - 0.5f), 0.5f) << dark;
+        EXPECT_NEAR(corner_inset("framed_probe", fill), std::max(0.0f, radius - 0.5f), 0.5f) << dark;
+    }
 }
 
 TEST(HeaderLook, TealStrokesAreLaidOverTheirFill) {
