@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libimgui-dev nlohmann-json3-dev libspdlog-dev libspng-dev libstb-dev
   libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev
-  curl zenity xdg-utils fonts-inter
+  curl zenity xdg-utils fonts-inter fonts-dejavu-core
   xvfb xauth xdotool x11-utils openssl qpdf iproute2 poppler-utils mupdf-tools
   mpv
 
