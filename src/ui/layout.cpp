@@ -15,11 +15,13 @@ constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWind
                                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 
 constexpr float HANDLE = 6.0f;  // grab width of a resizable edge
+constexpr float MEASURE_OFFSET = 8192.0f;  // how far left of the screen panels are measured
 
 // Runs `content` in a borderless GUI window covering `rect`, with the panel's margins and
 // fill. Gives the content's height (margins included).
 float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelStyle& style,
-                   const std::function<void()>& content, std::optional<Side> separator = std::nullopt) {
+                   const std::function<void()>& content, std::optional<Side> separator = std::nullopt,
+                   ImGuiWindowFlags extra_flags = 0) {
     const ImGuiStyle& base = ImGui::GetStyle();
     const Margins inner = style.inner.value_or(Margins{base.WindowPadding.x, base.WindowPadding.x,
                                                        base.WindowPadding.y, base.WindowPadding.y});
@@ -28,14 +30,16 @@ float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelSty
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(inner.left, inner.top));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // The toolkit's minimum window size (32) would make a thin strip overlap the next panel.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
     int colours = 0;
     if (style.fill) {
         push_colour(ImGuiCol_WindowBg, *style.fill);
         ++colours;
     }
-    ImGui::Begin(id.c_str(), nullptr, PANEL_FLAGS);
+    ImGui::Begin(id.c_str(), nullptr, PANEL_FLAGS | extra_flags);
     ImGui::PopStyleColor(colours);
-    ImGui::PopStyleVar(3);
+    ImGui::PopStyleVar(4);
     const float start_y = ImGui::GetCursorScreenPos().y;
     ImGui::BeginGroup();
     content();
@@ -71,9 +75,18 @@ PanelLayout::PanelLayout(PanelMemory& memory, ImVec2 origin, ImVec2 size)
 
 void PanelLayout::side(const SidePanel& panel, const std::function<void()>& content) {
     const bool vertical = panel.side == Side::Left || panel.side == Side::Right;
-    float& remembered = memory_.sizes.try_emplace(panel.id, vertical ? panel.default_size : panel.min_size).first->second;
-    float size = panel.exact ? panel.default_size : std::clamp(remembered, panel.min_size, panel.max_size);
+    const auto [entry, fresh] = memory_.sizes.try_emplace(panel.id, vertical ? panel.default_size : panel.min_size);
+    float& remembered = entry->second;
     const float room = vertical ? max_.x - min_.x : max_.y - min_.y;
+    if (!vertical && fresh) {
+        // A top or bottom panel is as high as its content, known only once it is laid out:
+        // on the panel's first frame the content is laid out once beforehand in a window off
+        // the screen, where nothing shows and no input reaches it.
+        const ImVec2 at(min_.x - MEASURE_OFFSET, min_.y);
+        remembered = std::max(panel.min_size, panel_window(panel.id + "##measure", at, ImVec2(at.x + (max_.x - min_.x), max_.y),
+                                                           panel.style, content, std::nullopt, ImGuiWindowFlags_NoInputs));
+    }
+    float size = panel.exact ? panel.default_size : std::clamp(remembered, panel.min_size, panel.max_size);
     size = std::max(0.0f, std::min(size, room));
     ImVec2 a = min_, b = max_;
     switch (panel.side) {
@@ -83,7 +96,11 @@ void PanelLayout::side(const SidePanel& panel, const std::function<void()>& cont
         case Side::Right: a.x = b.x - size; break;
     }
     const float content_height = panel_window(panel.id, a, b, panel.style, content, panel.side);
-    if (!vertical) remembered = std::max(panel.min_size, content_height);
+    if (!vertical) {
+        const float wanted = std::max(panel.min_size, content_height);
+        if (std::abs(wanted - remembered) >= 0.5f) settled_ = false;
+        remembered = wanted;
+    }
 
     if (vertical && panel.resizable && !panel.exact) {
         const float edge = panel.side == Side::Left ? b.x : a.x;
