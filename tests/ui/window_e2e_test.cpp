@@ -125,6 +125,18 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     const Box page = page_box(*shot);
     ASSERT_GT(page.width(), 200);
     EXPECT_NEAR(double(page.width()) / page.height(), 612.0 / 792.0, 0.04);
+    // It stands on equal margins in its frame, and the frame keeps the central panel's
+    // bottom margin of 8 above the status bar.
+    const Box frame = find_pixels(*shot, Box{292, 160, 898, 843}, [](auto r, auto g, auto b) {
+                          return r == 7 && g == 10 && b == 12;
+                      }).second;
+    EXPECT_NEAR(page.top - frame.top, frame.bottom - page.bottom, 1);
+    int light_rows = 0;
+    for (int y = frame.bottom + 1; y < int(shot->height); ++y) {
+        const std::uint8_t* p = &shot->pixels[(std::size_t(y) * shot->width + (page.left + page.right) / 2) * 4];
+        light_rows += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+    EXPECT_NEAR(light_rows, 8, 1);
     // The "Estado" chip shows a state in amber, the "Slide" chip its number in teal.
     const auto amber = find_pixels(*shot, HEADER_CHIPS, [](auto r, auto g, auto b) {
         return near(r, 226, 20) && near(g, 185, 20) && near(b, 86, 20);
