@@ -132,6 +132,7 @@ struct App final : platform::ShellApp {
     std::string failed_logo_path;                       // not decoded again until the path changes
     std::unordered_set<std::string> previews_failed;    // not asked again during this run
     std::optional<PenDrag> pen_drag;
+    std::vector<std::string> held_dropped_files;        // dropped in a frame that V cut short
     bool qa_done = false;                                // the capture ended, one way or the other
     PanelMemory panel_memory;
     FontSet fonts;

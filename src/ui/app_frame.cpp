@@ -93,7 +93,10 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     send_thumbnail_jobs(*this);
     refresh_system_figures(*this, port, now);
     settle_pen_drag(controller, pen_drag, ImGui::IsMouseDown(ImGuiMouseButton_Left));
-    if (!input_step(*this, input, now)) return;
+    if (!input_step(*this, input, now)) {
+        end_frame_after_player_stop(*this, port, input, now);
+        return;
+    }
     handle_dropped_files(*this, input.dropped_files);
     load_logo(*this, port);
 

@@ -1,8 +1,7 @@
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
-
 #include "platform/browser_link.h"
+#include "platform/decimal_number.h"
 #include "platform/file_dialog.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
@@ -32,7 +31,7 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.args = std::move(args);
     s.enumerate_monitors = [] { return enumerate_monitors(); };
     s.detect_render_profile = [gpu] {
-        return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor));
+        return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor, gpu.driver));
     };
     s.start_render_worker = [](RenderWorkerArgs args) { pralune::start_render_worker(std::move(args)); };
     s.start_thumbnail_worker = [](ThumbnailWorkerArgs args) {
@@ -49,9 +48,8 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.open_link = [](std::string_view address) { return platform::open_in_browser(address); };
     // Window tests shorten the QA deadline; whole seconds, 1 to 600.
     if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
-        char* end = nullptr;
-        const long value = std::strtol(seconds->c_str(), &end, 10);
-        if (end && *end == '\0' && value >= 1 && value <= 600) s.qa_deadline = std::chrono::seconds(value);
+        const auto value = platform::parse_decimal(*seconds);
+        if (value && *value >= 1 && *value <= 600) s.qa_deadline = std::chrono::seconds(*value);
     }
     return s;
 }

@@ -1,22 +1,16 @@
 #include "ui/video_launch.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 
+#include "platform/file_metadata.h"
 #include "platform/version.h"
 #include "ui/player_arguments.h"
 
 namespace pralune::ui {
 
 namespace {
-
-bool metadata_readable(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 // Players and xdg-open talk to the operator through their own windows, not the terminal.
 std::expected<platform::ChildProcess, std::string> start(std::string program, std::vector<std::string> arguments) {
@@ -62,7 +56,7 @@ Launched system_default(const VideoLaunch& launch, const platform::ProgramSearch
 }
 
 Launched custom(const VideoLaunch& launch) {
-    if (!metadata_readable(launch.custom_player_path)) {
+    if (!platform::path_metadata_readable(launch.custom_player_path)) {
         return std::unexpected(fmt::format("Executavel nao encontrado: {}", launch.custom_player_path));
     }
     auto child = start(launch.custom_player_path,
@@ -90,7 +84,7 @@ Launched launch_video(const VideoLaunch& launch, const platform::ProgramSearch& 
         return std::unexpected(std::string("Defina o executavel do player em Preferencias > Video."));
     }
     if (launch.video_path.empty()) return std::unexpected(std::string("Arquivo de video vazio"));
-    if (!metadata_readable(launch.video_path)) {
+    if (!platform::path_metadata_readable(launch.video_path)) {
         return std::unexpected(fmt::format("Video nao encontrado: {}", launch.video_path));
     }
     switch (launch.mode) {

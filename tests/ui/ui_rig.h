@@ -2,6 +2,7 @@
 // An App driven without a window: a GUI context with no renderer, a fake shell port that
 // records textures, repaints and viewport commands, and the worker ends of every channel
 // held by the test.
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <chrono>
@@ -187,6 +188,17 @@ struct AppRig {
                                                         width ? width : app->controller.render_width, image});
     }
 };
+
+// A child process standing for a video player.
+inline platform::ChildProcess start_player(std::vector<std::string> argv) {
+    platform::SpawnOptions o;
+    o.argv = std::move(argv);
+    o.stdout_mode = platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    auto child = platform::ChildProcess::spawn(o);
+    EXPECT_TRUE(child) << child.error();
+    return std::move(*child);
+}
 
 inline SharedPageImage small_image(std::uint64_t w = 4, std::uint64_t h = 3) {
     auto image = std::make_shared<PageImage>();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/fake_opener.h"
 #include "support/pdf_writer.h"
@@ -15,14 +16,6 @@ namespace pralune::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-PdfPage page(double width, double height, std::string line) {
-    PdfPage p;
-    p.width = width;
-    p.height = height;
-    p.lines = {std::move(line)};
-    return p;
-}
 
 bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
 
@@ -42,28 +35,17 @@ protected:
     // Pages of distinct shapes so that a capture tells which page it shows.
     std::filesystem::path deck() {
         PdfSpec doc;
-        doc.pages = {page(612, 792, "Page one"), page(792, 612, "Page two"), page(1000, 300, "Page three")};
+        doc.pages = {text_page(612, 792, "Page one"), text_page(792, 612, "Page two"),
+                     text_page(1000, 300, "Page three")};
         const auto path = scratch.path() / "deck.pdf";
         EXPECT_TRUE(write_pdf(path, doc));
         return path;
     }
 
-    // With `keep_output` the program's standard error and output are captured together; the
-    // shell execs the program, so the process id stays the program's.
     std::expected<platform::ChildProcess, std::string> start(std::vector<std::string> args,
                                                              std::vector<std::string> env = {},
                                                              bool keep_output = false) {
-        platform::SpawnOptions o;
-        if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
-        o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
-        o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
-        o.stderr_mode = platform::ChildOutput::Discard;
-        o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch.path() / "state").string(),
-                       std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
-                       "FAKE_CURL_ARGS=" + (scratch.path() / "curl_args.txt").string()};
-        o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
-        return platform::ChildProcess::spawn(o);
+        return start_program(display, scratch.path(), std::move(args), std::move(env), keep_output);
     }
 
     // A failed capture ends with its reason on one line and never with the window-start box.
@@ -150,26 +132,34 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "curl_args.txt"));
 }
 
-TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsIt) {
+TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsItUntilTheWindowCloses) {
     const auto out = scratch.path() / "out.png";
     const auto pdf = deck();
+    const auto session_file = scratch.path() / "state" / "session_save.txt";
+    const auto session_text = [&] {
+        std::ifstream in(session_file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     auto child = start({"--pdf", pdf.string(), "--page", "3", "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
+    // While the window runs (the capture waits more than 4 s) the file names the page shown.
+    for (int i = 0; i < 400 && session_text().empty(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(session_text(), pdf.string() + "\n2");
     EXPECT_EQ(wait_exit(*child, 40s), 0);
     const auto shot = read_png(out);
     ASSERT_TRUE(shot);
     const Box page = page_box(*shot);
     ASSERT_GT(page.width(), 200);
     EXPECT_NEAR(double(page.width()) / page.height(), 1000.0 / 300.0, 0.15);
-    std::ifstream in(scratch.path() / "state" / "session_save.txt", std::ios::binary);
-    std::stringstream session;
-    session << in.rdbuf();
-    EXPECT_EQ(session.str(), pdf.string() + "\n2");
+    // The capture closed the window: nothing is presented any more.
+    EXPECT_FALSE(std::filesystem::exists(session_file));
 }
 
 TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     PdfSpec doc;
-    doc.pages = {page(792, 612, "Landscape")};
+    doc.pages = {text_page(792, 612, "Landscape")};
     const auto pdf = scratch.path() / "wide.pdf";
     ASSERT_TRUE(write_pdf(pdf, doc));
     // No QA capture here: its 4 s would race the drag on a busy machine. The window is
@@ -191,13 +181,16 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
         std::this_thread::sleep_for(40ms);
     }
+    std::pair<int, Box> red;
+    auto spans_the_drag = [&](const platform::RgbaImage& shot) {
+        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+        return red.first > 400 && red.second.left <= 310 && red.second.right >= 610;
+    };
+    // The stroke grows as frames see the pointer: the release waits until one has seen its end.
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     ASSERT_TRUE(xdo({"mouseup", "1"}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
-    std::pair<int, Box> red;
-    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
-        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
-        return red.first > 400;
-    }));
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
@@ -221,7 +214,11 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);
     ASSERT_TRUE(child) << child.error();
     const auto window = find_window(display, child->pid(), "Brisquel");
-    ASSERT_TRUE(window);
+    if (!window) {
+        const auto ended = wait_exit(*child, 30s);
+        FAIL() << "no window; exit " << (ended ? std::to_string(*ended) : "none") << ", output:\n"
+               << child->captured_stdout();
+    }
     std::this_thread::sleep_for(3s);
     const auto grab = scratch.path() / "grab.png";
     ASSERT_TRUE(run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window}));

@@ -2,10 +2,12 @@
 // Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
 // the pointer of tests running in parallel never meet.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,73 +22,47 @@ namespace pralune::test {
 
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
-        for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
-            const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (in_use(n)) continue;
-            // A socket without a live server is left over from one that was killed; the new
-            // server's socket must be told apart from it.
-            std::error_code ignored;
-            std::filesystem::remove(socket_path(n), ignored);
-            platform::SpawnOptions o;
-            o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-            o.search_path = true;
-            o.stdout_mode = platform::ChildOutput::Discard;
-            o.stderr_mode = platform::ChildOutput::Discard;
-            auto child = platform::ChildProcess::spawn(o);
-            if (!child) return;  // no Xvfb at all
-            for (int i = 0; i < 300; ++i) {
-                if (std::filesystem::exists(socket_path(n))) break;
-                auto done = child->try_wait();
-                if (!done || *done) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            // A server that lost the race for this number to another test's exits soon after
-            // its start; the socket is then the other server's.
-            child->sleep_until_exit(std::chrono::milliseconds(150));
-            auto ended = child->try_wait();
-            const bool running = ended && !*ended;
-            if (running && std::filesystem::exists(socket_path(n)) && lock_holder(n) == child->pid()) {
+    // The server picks a free display itself and names it on standard output once it
+    // listens: tests of this run or of another checkout never race for a number, and the
+    // lock a killed server left behind does not block one.
+    // `screens`: the server's screen arguments.
+    explicit PrivateDisplay(std::vector<std::string> screens = {"-screen", "0", "1920x1080x24"}) {
+        platform::SpawnOptions o;
+        o.argv = {"Xvfb", "-displayfd", "1"};
+        o.argv.insert(o.argv.end(), screens.begin(), screens.end());
+        o.argv.insert(o.argv.end(), {"-nolisten", "tcp"});
+        o.search_path = true;
+        o.stdout_mode = platform::ChildOutput::Capture;
+        o.stderr_mode = platform::ChildOutput::Discard;
+        auto child = platform::ChildProcess::spawn(o);
+        if (!child) return;  // no Xvfb at all
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            auto done = child->try_wait();
+            if (!done || *done) return;
+            const std::string& out = child->captured_stdout();
+            if (const auto eol = out.find('\n'); eol != std::string::npos) {
+                display_ = ":" + out.substr(0, eol);
                 server_.emplace(std::move(*child));
-                number_ = n;
-                display_ = ":" + std::to_string(n);
-            } else {
-                child->kill();
+                return;
             }
+            child->sleep_until_exit(std::chrono::milliseconds(30));
         }
+        child->kill();
     }
+    // SIGTERM lets the server remove its lock and socket.
     ~PrivateDisplay() {
         if (!server_) return;
-        // Killed servers leave their socket and lock behind; left there, they would fill the
-        // range of display numbers over many runs.
+        ::kill(server_->pid(), SIGTERM);
+        server_->sleep_until_exit(std::chrono::seconds(5));
         server_->kill();
-        std::error_code ignored;
-        std::filesystem::remove(socket_path(number_), ignored);
-        std::filesystem::remove(lock_path(number_), ignored);
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
-    static std::string socket_path(int n) { return "/tmp/.X11-unix/X" + std::to_string(n); }
-    static std::string lock_path(int n) { return "/tmp/.X" + std::to_string(n) + "-lock"; }
-    // The process id in the display's lock file, 0 when there is none.
-    static int lock_holder(int n) {
-        auto text = platform::read_whole_file(lock_path(n), 64);
-        if (!text) return 0;
-        return std::atoi(std::string(text->begin(), text->end()).c_str());
-    }
-    // A display is taken while the process of its lock file lives (the X server removes a
-    // lock whose process is gone).
-    static bool in_use(int n) {
-        if (!std::filesystem::exists(lock_path(n))) return false;
-        const int holder = lock_holder(n);
-        return holder <= 0 || std::filesystem::exists("/proc/" + std::to_string(holder));
-    }
-
     std::optional<platform::ChildProcess> server_;
-    int number_ = 0;
     std::string display_;
 };
 
@@ -97,7 +73,7 @@ inline std::optional<std::string> run_on_display(const PrivateDisplay& display, 
     o.search_path = true;
     o.stdout_mode = platform::ChildOutput::Capture;
     o.stderr_mode = platform::ChildOutput::Discard;
-    o.extra_env = {display.env()};
+    o.extra_env = {display.env(), "LC_ALL=C.UTF-8"};
     auto ran = platform::run_capture(std::move(o));
     if (!ran || !ran->first.code || *ran->first.code != 0) return std::nullopt;
     return ran->second;
@@ -116,6 +92,27 @@ inline std::optional<int> wait_exit(platform::ChildProcess& child, std::chrono::
     return std::nullopt;
 }
 
+// Starts the program on the display with its state folder and a fake curl in `scratch`.
+// With `keep_output` the program's standard error and output are captured together; the
+// shell execs the program, so the process id stays the program's.
+inline std::expected<platform::ChildProcess, std::string> start_program(const PrivateDisplay& display,
+                                                                        const std::filesystem::path& scratch,
+                                                                        std::vector<std::string> args,
+                                                                        std::vector<std::string> env = {},
+                                                                        bool keep_output = false) {
+    platform::SpawnOptions o;
+    if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch / "state").string(),
+                   std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
+                   "FAKE_CURL_ARGS=" + (scratch / "curl_args.txt").string()};
+    o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
+    return platform::ChildProcess::spawn(o);
+}
+
 // The window of process `pid` whose name starts with `prefix`, once it is visible.
 inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
                                               std::chrono::seconds timeout = std::chrono::seconds(30)) {
@@ -129,6 +126,26 @@ inline std::optional<std::string> find_window(const PrivateDisplay& display, int
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return std::nullopt;
+}
+
+struct WindowGeometry {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+// Where a window is on the root window and its size, as xwininfo reports them.
+inline std::optional<WindowGeometry> window_geometry(const PrivateDisplay& display, const std::string& id) {
+    const auto out = run_on_display(display, {"xwininfo", "-id", id});
+    if (!out) return std::nullopt;
+    auto field = [&](const std::string& name) -> std::optional<int> {
+        const auto at = out->find(name);
+        if (at == std::string::npos) return std::nullopt;
+        return std::atoi(out->c_str() + at + name.size());
+    };
+    const auto l = field("Absolute upper-left X:"), t = field("Absolute upper-left Y:"), w = field("Width:"),
+               h = field("Height:");
+    if (!l || !t || !w || !h) return std::nullopt;
+    return WindowGeometry{*l, *t, *w, *h};
 }
 
 inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& path) {
