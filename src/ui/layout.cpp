@@ -83,8 +83,10 @@ void PanelLayout::side(const SidePanel& panel, const std::function<void()>& cont
         // on the panel's first frame the content is laid out once beforehand in a window off
         // the screen, where nothing shows and no input reaches it.
         const ImVec2 at(min_.x - MEASURE_OFFSET, min_.y);
-        remembered = std::max(panel.min_size, panel_window(panel.id + "##measure", at, ImVec2(at.x + (max_.x - min_.x), max_.y),
-                                                           panel.style, content, std::nullopt, ImGuiWindowFlags_NoInputs));
+        const ImVec2 end(at.x + (max_.x - min_.x), max_.y);
+        const float measured =
+            panel_window(panel.id + "##measure", at, end, panel.style, content, std::nullopt, ImGuiWindowFlags_NoInputs);
+        remembered = std::max(panel.min_size, measured);
     }
     float size = panel.exact ? panel.default_size : std::clamp(remembered, panel.min_size, panel.max_size);
     size = std::max(0.0f, std::min(size, room));

@@ -172,7 +172,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     // "Opcoes", then the pen switch of the "Geral" tab, then a drag over the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "882", "531", "click", "1"}));
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "882", "519", "click", "1"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The slide samples the pointer once per frame: let a frame see the press where it began.
@@ -194,7 +194,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
-    ASSERT_TRUE(click(*window, 924, 555));
+    ASSERT_TRUE(click(*window, 924, 543));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
         return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; })
@@ -291,7 +291,7 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     ASSERT_TRUE(away());
     ASSERT_TRUE(tab_at(false, 903, 227));
     // "Dark Mode Appearance" switches the theme: the update strip turns dark.
-    ASSERT_TRUE(click(*window, 882, 340));
+    ASSERT_TRUE(click(*window, 882, 332));
     ASSERT_TRUE(away());
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
         return find_pixels(shot, STRIP, [](auto r, auto g, auto b) { return r < 40 && g < 40 && b < 40; }).first > 20000;
@@ -305,14 +305,14 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     if (auto shot = grab(*window); shot) {
         EXPECT_FALSE(bandwidth_line(*shot));
     }
-    ASSERT_TRUE(click(*window, 960, 358));
+    ASSERT_TRUE(click(*window, 960, 350));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(click(*window, 890, 419));  // "OMT" in the opened list
+    ASSERT_TRUE(click(*window, 890, 411));  // "OMT" in the opened list
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, bandwidth_line));
-    ASSERT_TRUE(click(*window, 960, 358));
+    ASSERT_TRUE(click(*window, 960, 350));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(click(*window, 886, 401));  // "NDI"
+    ASSERT_TRUE(click(*window, 886, 393));  // "NDI"
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));
 
