@@ -8,6 +8,7 @@
 #include "platform/image_file.h"
 #include "platform/siphash.h"
 #include "ui/path_hash.h"
+#include "ui/playlist_ops.h"
 #include "ui_rig.h"
 
 namespace pralune::test {
@@ -476,6 +477,38 @@ TEST(PageTextures, UploadedOncePerCachedPageAndDroppedWithThePath) {
     EXPECT_EQ(app.seen_pdf_path, *app.controller.current_path);
 }
 
+// Pages are uploaded as they come into the cache, one per frame, the shown page first, so
+// that turning to a cached page uploads nothing.
+TEST(PageTextures, MadeAsPagesArriveOnePerFrameSoATurnUploadsNothing) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(3);
+    rig.frame(10ms);
+    rig.deliver_page(2);
+    rig.deliver_page(1);
+    rig.deliver_page(0);
+    const auto made = [&] {
+        std::vector<std::string> names;
+        for (const auto& t : rig.port.textures) {
+            if (t.name.starts_with("page_")) names.push_back(t.name);
+        }
+        return names;
+    };
+    rig.frame(20ms);
+    EXPECT_EQ(made(), std::vector<std::string>{"page_0"});
+    EXPECT_GT(rig.port.repaints_now, 0);
+    rig.frame(30ms);
+    rig.frame(40ms);
+    EXPECT_EQ(made(), (std::vector<std::string>{"page_0", "page_1", "page_2"}));
+
+    platform::WindowInput right;
+    right.keys_pressed = {platform::Key::ArrowRight};
+    rig.frame(50ms, right);
+    rig.frame(60ms, right);
+    EXPECT_EQ(app.controller.current_page, 2u);
+    EXPECT_EQ(made().size(), 3u);
+}
+
 TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     AppRig rig;
     ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
@@ -627,6 +660,35 @@ TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {
     rig.frame(20ms);
     EXPECT_EQ(app.controller.playlist, std::vector<std::string>{input.dropped_files[0]});
     EXPECT_EQ(rig.port.secondaries.size(), 1u);
+}
+
+TEST(VideoPlayer, EveryStopKillsReapsAndForgetsThePlayerAndOnlyVClearsTheError) {
+    const struct {
+        const char* how;
+        std::function<void(AppRig&)> stop;
+        bool error_kept;
+    } cases[] = {
+        {"V key",
+         [](AppRig& rig) {
+             platform::WindowInput input;
+             input.keys_pressed = {platform::Key::V};
+             rig.frame(10ms, input);
+         },
+         false},
+        {"unload", [](AppRig& rig) { ui::unload_presentation(*rig.app); }, true},
+        {"clear playlist", [](AppRig& rig) { ui::clear_playlist_and_unload(*rig.app); }, true},
+    };
+    for (const auto& c : cases) {
+        AppRig rig;
+        ui::App& app = rig.create();
+        app.video_player = start_player({"/bin/sleep", "30"});
+        const int pid = app.video_player->pid();
+        app.video_error = "Falha anterior";
+        c.stop(rig);
+        EXPECT_FALSE(app.video_player) << c.how;
+        EXPECT_FALSE(process_alive(pid)) << c.how;  // killed and reaped: no zombie is left
+        EXPECT_EQ(app.video_error.has_value(), c.error_kept) << c.how;
+    }
 }
 
 TEST(VideoPlayer, ClosingTheAppLeavesThePlayerRunning) {
