@@ -29,7 +29,7 @@ constexpr Box TAB_BAR{850, 205, 1267, 282};
 constexpr Box STRIP{0, 0, 1267, 35};
 // Below the tab bar, where a tab's content shows; and below the opened network list.
 constexpr Box TAB_CONTENT{850, 290, 1267, 788};
-constexpr Box BELOW_LIST{850, 440, 1267, 788};
+constexpr Box BELOW_LIST{850, 432, 1267, 788};
 
 class WindowEndToEnd : public ::testing::Test {
 protected:
@@ -130,6 +130,18 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     const Box page = page_box(*shot);
     ASSERT_GT(page.width(), 200);
     EXPECT_NEAR(double(page.width()) / page.height(), 612.0 / 792.0, 0.04);
+    // It stands on equal margins in its frame, and the frame keeps the central panel's
+    // bottom margin of 8 above the status bar.
+    const Box frame = find_pixels(*shot, Box{292, 160, 898, 843}, [](auto r, auto g, auto b) {
+                          return r == 7 && g == 10 && b == 12;
+                      }).second;
+    EXPECT_NEAR(page.top - frame.top, frame.bottom - page.bottom, 1);
+    int light_rows = 0;
+    for (int y = frame.bottom + 1; y < int(shot->height); ++y) {
+        const std::uint8_t* p = &shot->pixels[(std::size_t(y) * shot->width + (page.left + page.right) / 2) * 4];
+        light_rows += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+    EXPECT_NEAR(light_rows, 8, 1);
     // The "Estado" chip shows a state in amber, the "Slide" chip its number in teal.
     const auto amber = find_pixels(*shot, HEADER_CHIPS, [](auto r, auto g, auto b) {
         return near(r, 226, 20) && near(g, 185, 20) && near(b, 86, 20);
@@ -182,14 +194,14 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return page_box(shot).width() > 200; }));
     // Each step waits until the window shows what it did: on a busy machine frames come
     // late, and the slide samples the pointer only once per frame.
-    constexpr Box PEN_SWITCH{852, 516, 912, 546};
+    constexpr Box PEN_SWITCH{852, 504, 912, 534};
     auto red_in = [](const platform::RgbaImage& shot) {
         return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
     };
     // "Opcoes" opens the preferences on the "Geral" tab with the pen switch, which the next
     // click turns on.
     ASSERT_TRUE(click_and_wait(*window, 1051, 57, TAB_BAR)) << "the preferences did not open";
-    ASSERT_TRUE(click_and_wait(*window, 882, 531, PEN_SWITCH)) << "the pen switch did not change";
+    ASSERT_TRUE(click_and_wait(*window, 882, 519, PEN_SWITCH)) << "the pen switch did not change";
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The stroke shows once two frames have sampled two places: nudge the pointer near where
     // the press began until it does, then follow the drag point by point.
@@ -217,7 +229,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
-    ASSERT_TRUE(click_and_wait(*window, 924, 555, Box{96, 160, 848, 790}));
+    ASSERT_TRUE(click_and_wait(*window, 924, 543, Box{96, 160, 848, 790}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return red_in(shot).first < 20; }));
     child->kill();
@@ -307,7 +319,7 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     ASSERT_TRUE(away());
     ASSERT_TRUE(tab_at(false, 903, 227));
     // "Dark Mode Appearance" switches the theme: the update strip turns dark.
-    ASSERT_TRUE(click_and_wait(*window, 882, 340, STRIP));
+    ASSERT_TRUE(click_and_wait(*window, 882, 332, STRIP));
     ASSERT_TRUE(away());
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
         return find_pixels(shot, STRIP, [](auto r, auto g, auto b) { return r < 40 && g < 40 && b < 40; }).first > 20000;
@@ -322,13 +334,13 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
         EXPECT_FALSE(bandwidth_line(*shot));
     }
     // The list opens below its box; an item is clicked once it shows.
-    constexpr Box OPENED_LIST{860, 390, 1000, 430};
-    ASSERT_TRUE(click_and_wait(*window, 960, 358, OPENED_LIST));
-    ASSERT_TRUE(click_and_wait(*window, 890, 419, BELOW_LIST));  // "OMT" in the opened list
+    constexpr Box OPENED_LIST{860, 382, 1000, 422};
+    ASSERT_TRUE(click_and_wait(*window, 960, 350, OPENED_LIST));
+    ASSERT_TRUE(click_and_wait(*window, 890, 411, BELOW_LIST));  // "OMT" in the opened list
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, bandwidth_line));
-    ASSERT_TRUE(click_and_wait(*window, 960, 358, OPENED_LIST));
-    ASSERT_TRUE(click_and_wait(*window, 886, 401, BELOW_LIST));  // "NDI"
+    ASSERT_TRUE(click_and_wait(*window, 960, 350, OPENED_LIST));
+    ASSERT_TRUE(click_and_wait(*window, 886, 393, BELOW_LIST));  // "NDI"
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));
 
