@@ -61,6 +61,8 @@ struct AppServices {
     StateEnvironment state_environment;
     // The one-file dialog for "Carregar PDF" and "Abrir PDF"; nothing when cancelled.
     std::function<std::optional<std::string>()> pick_pdf_file;
+    // The several-files dialog for "+ Adicionar" and "+ PDF"; empty when cancelled.
+    std::function<std::vector<std::string>()> pick_pdf_files;
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();

@@ -3,6 +3,7 @@
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/header_bar.h"
+#include "ui/playlist_panel.h"
 #include "ui/slide_view.h"
 
 namespace pralune::ui {
@@ -29,12 +30,6 @@ const SidePanel PRESENTER_DESK{"##presenter_desk", Side::Right,
 
 // The strip's own content comes with the update strip; until then it shows the status text.
 void update_strip_frame(App& app) { ImGui::TextUnformatted(app.status_text.c_str()); }
-
-// Panels whose content comes with their own parts; their frames stand already.
-void playlist_frame(App& app) {
-    label("Playlist", TextStyle::Heading, rgba(235, 245, 242, 255), true);
-    for (const auto& path : app.controller.playlist) label(path, TextStyle::Small, rgba(160, 176, 174, 255));
-}
 
 // The preferences window comes with its own part; its frame carries the close button and
 // the presenter tools already.
@@ -98,10 +93,10 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     layout.side(HEADER, [&] { header_bar(*this, frame); });
     layout.side(STATUS_BAR, [&] { status_bar(*this, frame); });
     if (preferences.preferences_open) {
-        layout.side(COMPACT_PLAYLIST, [&] { label("Fila", TextStyle::Normal, rgba(235, 245, 242, 255), true); });
+        layout.side(COMPACT_PLAYLIST, [&] { compact_playlist_panel(*this); });
         layout.side(PREFERENCES, [&] { preferences_frame(*this); });
     } else {
-        layout.side(PLAYLIST, [&] { playlist_frame(*this); });
+        layout.side(PLAYLIST, [&] { playlist_panel(*this); });
     }
     if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [] {});
     layout.central(PanelStyle{}, [&] { central_panel(*this, frame); });

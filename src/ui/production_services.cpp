@@ -1,3 +1,5 @@
+#include <spdlog/spdlog.h>
+
 #include <cstdlib>
 
 #include "platform/file_dialog.h"
@@ -9,6 +11,18 @@
 #include "update/update_fetch.h"
 
 namespace pralune::ui {
+
+namespace {
+
+// A dialog program that cannot start counts as a cancel; the operator's log says why.
+std::vector<std::string> pdf_dialog(platform::DialogChoice choice) {
+    auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"}, choice);
+    if (chosen) return std::move(*chosen);
+    spdlog::error("[pralune::ui] File dialog: {}", chosen.error());
+    return {};
+}
+
+}  // namespace
 
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu) {
     AppServices s;
@@ -26,7 +40,11 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.choose_font = [] { return choose_interface_font(interface_font_candidates(), platform::system_font_folders()); };
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
-    s.pick_pdf_file = [] { return platform::pick_one_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_pdf_file = [] {
+        std::vector<std::string> chosen = pdf_dialog(platform::DialogChoice::OneFile);
+        return chosen.empty() ? std::nullopt : std::optional<std::string>(std::move(chosen.front()));
+    };
+    s.pick_pdf_files = [] { return pdf_dialog(platform::DialogChoice::SeveralFiles); };
     // Window tests shorten the QA deadline; whole seconds, 1 to 600.
     if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
         char* end = nullptr;
