@@ -47,22 +47,10 @@ protected:
         return path;
     }
 
-    // With `keep_output` the program's standard error and output are captured together; the
-    // shell execs the program, so the process id stays the program's.
     std::expected<platform::ChildProcess, std::string> start(std::vector<std::string> args,
                                                              std::vector<std::string> env = {},
                                                              bool keep_output = false) {
-        platform::SpawnOptions o;
-        if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
-        o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
-        o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
-        o.stderr_mode = platform::ChildOutput::Discard;
-        o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch.path() / "state").string(),
-                       std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
-                       "FAKE_CURL_ARGS=" + (scratch.path() / "curl_args.txt").string()};
-        o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
-        return platform::ChildProcess::spawn(o);
+        return start_program(display, scratch.path(), std::move(args), std::move(env), keep_output);
     }
 
     // A failed capture ends with its reason on one line and never with the window-start box.
@@ -142,24 +130,9 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
     const auto grab = scratch.path() / "grab.png";
-    auto grab_window = [&]() -> std::optional<platform::RgbaImage> {
-        if (!run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window})) {
-            return std::nullopt;
-        }
-        return read_png(grab);
-    };
-    auto wait_for = [&](auto seen) {
-        for (int i = 0; i < 100; ++i) {
-            if (auto shot = grab_window(); shot && seen(*shot)) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    };
+    auto wait_for = [&](auto seen) { return wait_for_shot(display, *window, grab, seen); };
     ASSERT_TRUE(wait_for([&](const platform::RgbaImage& shot) { return page_box(shot).width() > 200; }));
-    auto xdo = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return run_on_display(display, std::move(args)).has_value();
-    };
+    auto xdo = [&](std::vector<std::string> args) { return test::xdo(display, std::move(args)); };
     // "Opcoes", then the pen switch of the preferences frame, then a drag over the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
     std::this_thread::sleep_for(300ms);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -106,6 +107,54 @@ inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& 
     auto image = platform::decode_png_rgba(*bytes);
     if (!image) return std::nullopt;
     return std::move(*image);
+}
+
+// Starts the program on the display with its state in `scratch`/state and a fake curl. With
+// `keep_output` the program's standard error and output are captured together; the shell
+// execs the program, so the process id stays the program's.
+inline std::expected<platform::ChildProcess, std::string> start_program(const PrivateDisplay& display,
+                                                                        const std::filesystem::path& scratch,
+                                                                        std::vector<std::string> args,
+                                                                        std::vector<std::string> env = {},
+                                                                        bool keep_output = false) {
+    platform::SpawnOptions o;
+    if (keep_output) o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    o.argv.push_back(std::string(PRALUNE_BUILD_DIR) + "/pralune");
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.stdout_mode = keep_output ? platform::ChildOutput::Capture : platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    o.extra_env = {display.env(), "PRALUNE_NO_MESSAGE_BOX=1", "BRISQUEL_STATE_DIR=" + (scratch / "state").string(),
+                   std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
+                   "FAKE_CURL_ARGS=" + (scratch / "curl_args.txt").string()};
+    o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
+    return platform::ChildProcess::spawn(o);
+}
+
+// xdotool with these arguments on the display; false when it fails.
+inline bool xdo(const PrivateDisplay& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_on_display(display, std::move(args)).has_value();
+}
+
+// A screenshot of one window, through `png`.
+inline std::optional<platform::RgbaImage> grab_window(const PrivateDisplay& display, const std::string& window,
+                                                      const std::filesystem::path& png) {
+    if (!run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", png.string(), window})) {
+        return std::nullopt;
+    }
+    return read_png(png);
+}
+
+// Grabs the window until `seen` holds for a shot; false when it never does within `timeout`.
+template <class Seen>
+bool wait_for_shot(const PrivateDisplay& display, const std::string& window, const std::filesystem::path& png, Seen seen,
+                   std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (auto shot = grab_window(display, window, png); shot && seen(*shot)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 struct Box {
