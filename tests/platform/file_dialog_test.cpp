@@ -1,12 +1,11 @@
 // The file dialog through a fake dialog program on PATH: zenity first, kdialog when zenity
 // cannot start, a cancel that does not fall through, and no program at all.
 #include "platform/file_dialog.h"
+#include "platform/whole_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/scoped_env.h"
 #include "support/scratch_dir.h"
@@ -52,10 +51,8 @@ TEST_P(FileDialog, ChoosesThroughTheFirstProgramThatStarts) {
         EXPECT_EQ(got.error().rfind("no file dialog could be started (zenity: ", 0), 0u) << got.error();
         EXPECT_NE(got.error().find("; kdialog: "), std::string::npos) << got.error();
     }
-    std::ifstream in(args);
-    std::stringstream seen;
-    seen << in.rdbuf();
-    EXPECT_EQ(seen.str(), c.args);
+    auto seen = read_whole_file(args);
+    EXPECT_EQ(seen ? std::string(seen->begin(), seen->end()) : std::string(), c.args);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "support/pdf_writer.h"
 #include "support/scratch_dir.h"
@@ -71,11 +69,9 @@ protected:
         return bin.string();
     }
 
-    std::string read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    static std::string read(const std::filesystem::path& path) {
+        auto bytes = platform::read_whole_file(path);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     }
 };
 
