@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controller/pen_stroke.h"
+#include "outputs/feed_sender.h"
 #include "render_engine/page_image.h"
 
 namespace pralune {
@@ -37,11 +38,8 @@ struct NdiFrameSlot {
     bool on_preview = false;
 };
 
-struct NdiTally {
-    bool on_program = false;
-    bool on_preview = false;
-    bool operator==(const NdiTally&) const = default;
-};
+// The tally pair (on program, on preview), as the feed driver keeps it.
+using NdiTally = FeedTally;
 
 class NdiSender {
 public:

@@ -53,6 +53,9 @@ public:
     std::expected<void, std::string> send_frame(const PageImage& image, std::span<const PenStroke> strokes,
                                                 std::optional<SlidePoint> laser);
 
+    // An offer made now would be taken (the worker has taken the last one and still runs).
+    bool has_room() const { return frames_.has_room(); }
+
     // The text the worker ended with, if it failed.
     std::optional<std::string> last_error() const;
 

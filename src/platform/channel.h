@@ -84,6 +84,13 @@ public:
         return {};
     }
 
+    // A try_send now would queue its value: the receiver is alive and there is room.
+    bool has_room() const {
+        if (!state_) return false;
+        std::lock_guard lock(state_->mutex);
+        return state_->receiver_alive && (state_->capacity == 0 || state_->queue.size() < state_->capacity);
+    }
+
 private:
     std::shared_ptr<detail::ChannelState<T>> state_;
 };

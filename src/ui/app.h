@@ -18,6 +18,7 @@
 #include "controller/controller.h"
 #include "controller/render_profile.h"
 #include "controller/thumbnail_messages.h"
+#include "outputs/network_outputs.h"
 #include "platform/process.h"
 #include "platform/ui_language.h"
 #include "platform_window/window_shell.h"
@@ -26,7 +27,7 @@
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/monitors.h"
-#include "ui/network_outputs.h"
+#include "ui/network_feeds.h"
 #include "ui/pen_input.h"
 #include "ui/preferences.h"
 #include "update/update_status.h"
@@ -66,6 +67,8 @@ struct AppServices {
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
+    // The network senders the feed driver starts.
+    FeedStarters feed_starters = real_feed_starters();
 };
 
 // The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached

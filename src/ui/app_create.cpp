@@ -99,11 +99,9 @@ void App::release_in_order(const std::function<void(std::string_view)>& trace) {
     note("monitors");
     audience_queue.reset();
     note("audience_queue");
-    ndi_outputs.audience.reset();
-    ndi_outputs.presenter.reset();
+    ndi_outputs.stop_senders();
     note("ndi_outputs");
-    omt_outputs.audience.reset();
-    omt_outputs.presenter.reset();
+    omt_outputs.stop_senders();
     note("omt_outputs");
     video_error.reset();
     note("video_error");

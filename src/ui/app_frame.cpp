@@ -100,6 +100,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     }
     if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [] {});
     layout.central(PanelStyle{}, [&] { central_panel(*this, frame); });
+    drive_network_feeds(*this, port, now);
 
     show_audience_window(*this, port, now);
 }

@@ -21,18 +21,19 @@ constexpr Rgba TEAL = rgba(31, 196, 181, 255);
 constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
 constexpr Rgba STAT_FILL = rgba(42, 51, 57, 255);
 
+// An error of either feed wins over a running sender: an OMT sender whose worker failed
+// is still there, and must not read as on air.
 template <class Outputs>
 NetworkBadge feed_badge(const Outputs& outputs, std::string_view tech, std::string_view armed_hint) {
-    const bool running = outputs.audience != nullptr;
-    if (running) return NetworkBadge{fmt::format("{} ON", tech), GREEN, std::nullopt};
-    if (!outputs.audience_error && !outputs.presenter_error) {
-        return NetworkBadge{fmt::format("{} ARMED", tech), AMBER, std::string(armed_hint)};
+    if (outputs.audience_error || outputs.presenter_error) {
+        return NetworkBadge{fmt::format("{} ERR", tech), RED,
+                            outputs.audience_error ? outputs.audience_error : outputs.presenter_error};
     }
-    return NetworkBadge{fmt::format("{} ERR", tech), RED,
-                        outputs.audience_error ? outputs.audience_error : outputs.presenter_error};
+    if (outputs.audience) return NetworkBadge{fmt::format("{} ON", tech), GREEN, std::nullopt};
+    return NetworkBadge{fmt::format("{} ARMED", tech), AMBER, std::string(armed_hint)};
 }
 
-void tally_chip(std::vector<StatusBadge>& out, const Tally& tally, std::string_view program_text,
+void tally_chip(std::vector<StatusBadge>& out, const FeedTally& tally, std::string_view program_text,
                 std::string_view preview_text, std::string_view who) {
     if (tally.on_program) {
         out.push_back({std::string(program_text), RED, fmt::format("NDI tally: {} output is on program.", who)});
@@ -172,10 +173,14 @@ std::vector<StatusBadge> status_badges(const App& app) {
     out.push_back({fmt::format("GPU {}", p.gpu_backend), STAT_FILL, p.gpu_name});
     const NetworkBadge badge = network_status_badge(app);
     out.push_back({badge.text, badge.colour, badge.hint});
+    // A feed in error, or without a sender, shows no tally: its last one is stale.
+    const NdiOutputs& ndi = app.ndi_outputs;
     if (app.preferences.network_output_mode == NetworkOutputMode::Ndi) {
-        tally_chip(out, app.ndi_outputs.audience_tally, "ON AIR", "PREVIEW", "audience");
-        if (app.preferences.send_presenter_view) {
-            tally_chip(out, app.ndi_outputs.presenter_tally, "PRESENTER PROGRAM", "PRESENTER PREVIEW", "presenter");
+        if (ndi.audience && !ndi.audience_error) {
+            tally_chip(out, ndi.audience_tally, "ON AIR", "PREVIEW", "audience");
+        }
+        if (app.preferences.send_presenter_view && ndi.presenter && !ndi.presenter_error) {
+            tally_chip(out, ndi.presenter_tally, "PRESENTER PROGRAM", "PRESENTER PREVIEW", "presenter");
         }
     }
     return out;

@@ -8,19 +8,19 @@
 
 #include "platform/dns_packet.h"
 #include "support/dns_test_messages.h"
+#include "support/namespace_multicast.h"
 #include "support/run_command.h"
 #include "support/temp_folder.h"
 
 namespace pralune {
 namespace {
 
+using test::NAMESPACE_SETUP;
+
 using platform::dns_type::A;
 using platform::dns_type::PTR;
 using platform::dns_type::SRV;
 using platform::dns_type::TXT;
-
-// The namespace set-up is a fixed text; the program and its file travel as arguments.
-const char* const NAMESPACE_SETUP = "ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo";
 
 std::vector<std::uint8_t> from_hex(const std::string& hex) {
     std::vector<std::uint8_t> out;

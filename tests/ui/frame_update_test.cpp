@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fmt/format.h>
 
 #include "platform/image_file.h"
+#include "platform/siphash.h"
 #include "ui/path_hash.h"
 #include "ui_rig.h"
 
@@ -460,13 +462,10 @@ TEST(SystemFigures, RefreshedStrictlyAfterOneSecond) {
     EXPECT_GE(rig.port.repaints_now, 1);
 }
 
-TEST(PathHash, SipHashMatchesTheReferenceVector) {
-    // SipHash-2-4 reference: key 00..0f, the empty message and 15 bytes 00..0e.
-    const std::uint64_t k0 = 0x0706050403020100ull, k1 = 0x0f0e0d0c0b0a0908ull;
-    EXPECT_EQ(ui::siphash(k0, k1, 2, 4, ""), 0x726fdb47dd0e0e31ull);
-    std::string fifteen;
-    for (int i = 0; i < 15; ++i) fifteen.push_back(static_cast<char>(i));
-    EXPECT_EQ(ui::siphash(k0, k1, 2, 4, fifteen), 0xa129ca6149be45e5ull);
+TEST(PathHash, ThumbnailTextureNameIsTheHashInSixteenHexDigits) {
+    // SipHash-1-3 with keys 0 over "a" and 0xFF.
+    EXPECT_EQ(ui::thumbnail_texture_name("a"),
+              fmt::format("playlist_thumb_{:016x}", platform::siphash13_zero_keys(std::string("a\xff"))));
     EXPECT_EQ(ui::thumbnail_texture_name("a").size(), std::string("playlist_thumb_").size() + 16);
 }
 

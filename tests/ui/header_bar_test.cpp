@@ -3,6 +3,7 @@
 #include <array>
 
 #include "draw_probe.h"
+#include "support/fake_feed_senders.h"
 #include "ui/header_bar.h"
 #include "ui/widgets.h"
 #include "ui_rig.h"
@@ -10,7 +11,9 @@
 namespace pralune::test {
 namespace {
 
-struct NoSender final : ui::FeedSender {};
+std::unique_ptr<NdiFeedSender> no_ndi_sender() {
+    return std::move(*fake_starters(std::make_shared<FeedWorld>()).ndi("x", {}));
+}
 
 TEST(HeaderChips, StateSlideAndFileFollowTheDocument) {
     AppRig rig;
@@ -49,7 +52,9 @@ TEST(NetworkBadge, TextColourAndHintPerFeedState) {
         std::optional<std::string> hint;
     } cases[] = {
         {ui::NetworkOutputMode::Off, true, "x", std::nullopt, "NET OFF", std::nullopt},
-        {ui::NetworkOutputMode::Ndi, true, std::nullopt, "presenter broke", "NDI ON", std::nullopt},
+        // An error wins over a running sender, whichever feed it belongs to.
+        {ui::NetworkOutputMode::Ndi, true, std::nullopt, "presenter broke", "NDI ERR", "presenter broke"},
+        {ui::NetworkOutputMode::Omt, true, "worker ended", std::nullopt, "OMT ERR", "worker ended"},
         {ui::NetworkOutputMode::Ndi, false, std::nullopt, std::nullopt, "NDI ARMED",
          "NDI selecionado; aguardando inicializacao da saida."},
         {ui::NetworkOutputMode::Ndi, false, std::nullopt, "presenter broke", "NDI ERR", "presenter broke"},
@@ -65,11 +70,11 @@ TEST(NetworkBadge, TextColourAndHintPerFeedState) {
         auto& ndi = app.ndi_outputs;
         auto& omt = app.omt_outputs;
         if (c.mode == ui::NetworkOutputMode::Omt) {
-            if (c.running) omt.audience = std::make_unique<NoSender>();
+            if (c.running) omt.audience = fake_starters(std::make_shared<FeedWorld>()).omt({});
             omt.audience_error = c.audience_error;
             omt.presenter_error = c.presenter_error;
         } else {
-            if (c.running) ndi.audience = std::make_unique<NoSender>();
+            if (c.running) ndi.audience = no_ndi_sender();
             ndi.audience_error = c.audience_error;
             ndi.presenter_error = c.presenter_error;
         }
@@ -209,6 +214,8 @@ TEST(StatusBar, FiguresAndTallyChips) {
     app.render_profile.ram_used = 1'048'575;
     EXPECT_EQ(ui::status_badges(app)[2].text, "RAM 0 / 8192 MB");
 
+    app.ndi_outputs.audience = no_ndi_sender();
+    app.ndi_outputs.presenter = no_ndi_sender();
     app.ndi_outputs.audience_tally = {true, true};
     app.ndi_outputs.presenter_tally = {false, true};
     app.preferences.send_presenter_view = true;
@@ -222,6 +229,13 @@ TEST(StatusBar, FiguresAndTallyChips) {
     EXPECT_EQ(badges[6].hover, "NDI tally: presenter output is on preview.");
     app.preferences.send_presenter_view = false;
     EXPECT_EQ(ui::status_badges(app).size(), 6u);
+    // A feed in error or without its sender shows no tally chip.
+    app.preferences.send_presenter_view = true;
+    app.ndi_outputs.presenter_error = "NDI: lock corrompido";
+    EXPECT_EQ(texts().back(), "ON AIR");
+    app.ndi_outputs.audience.reset();
+    app.ndi_outputs.audience_error = "NDI: timeout ao iniciar sender";
+    EXPECT_EQ(texts().back(), "NDI ERR");
     EXPECT_EQ(ui::footer_text(), "by Ostrevo | v3.2.0 (build 1236)");
 }
 

@@ -21,37 +21,12 @@
 #include "platform/dns_packet.h"
 #include "platform/mdns_responder.h"
 #include "platform/tcp_socket.h"
+#include "support/namespace_multicast.h"
 
 using namespace pralune::platform;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool only_loopback() {
-    struct if_nameindex* names = ::if_nameindex();
-    if (names == nullptr) return false;
-    bool only_lo = true;
-    for (const struct if_nameindex* n = names; n->if_index != 0; ++n) only_lo = only_lo && std::string(n->if_name) == "lo";
-    ::if_freenameindex(names);
-    return only_lo;
-}
-
-int open_listener() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(5353);
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0) return -1;
-    ip_mreq join{};
-    join.imr_multiaddr.s_addr = inet_addr("224.0.0.251");
-    join.imr_interface.s_addr = htonl(INADDR_ANY);
-    if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) < 0) return -1;
-    return fd;
-}
 
 void send_to_group(int fd, const std::vector<std::uint8_t>& bytes) {
     sockaddr_in to{};
@@ -63,22 +38,16 @@ void send_to_group(int fd, const std::vector<std::uint8_t>& bytes) {
 
 // Writes every response (not the queries looped back) that arrives within `span`.
 void collect(int fd, std::ofstream& out, const char* phase, std::chrono::milliseconds span) {
-    const auto until = Clock::now() + span;
-    std::vector<std::uint8_t> buffer(9000);
-    while (Clock::now() < until) {
-        pollfd p{fd, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-        if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0) continue;
-        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (n < 12 || (buffer[2] & 0x80) == 0) continue;
+    pralune::test::collect_mdns_responses(fd, span, [&](std::span<const std::uint8_t> bytes) {
         out << phase << ' ';
         char hex[3];
-        for (ssize_t i = 0; i < n; ++i) {
-            std::snprintf(hex, sizeof hex, "%02x", buffer[static_cast<std::size_t>(i)]);
+        for (std::uint8_t b : bytes) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
             out << hex;
         }
         out << '\n';
-    }
+        return true;
+    });
 }
 
 std::vector<std::uint8_t> query(const DnsName& name, std::uint16_t type) {
@@ -94,7 +63,7 @@ std::vector<std::uint8_t> query(const DnsName& name, std::uint16_t type) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    if (!only_loopback()) {
+    if (!pralune::test::only_loopback()) {
         std::fprintf(stderr, "refused: interfaces other than loopback are present\n");
         return 7;
     }
@@ -102,7 +71,7 @@ int main(int argc, char** argv) {
     const auto route = local_ipv4_toward({{192, 0, 2, 1}, 80});
     out << "route " << (route ? to_string(*route) : "none") << '\n';
 
-    const int listener = open_listener();
+    const int listener = pralune::test::open_mdns_listener();
     if (listener < 0) {
         std::perror("listener");
         return 3;

@@ -1,0 +1,26 @@
+#pragma once
+// For programs that tests run inside their own network namespace: the guard that keeps
+// them off real networks, and a multicast DNS listener.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace pralune::test {
+
+// Run by `sh -c` inside a new namespace (`unshare -rn`): loopback up with multicast and
+// a route for 224.0.0.0/4, so multicast reaches nothing but loopback.
+inline constexpr const char* NAMESPACE_SETUP = "ip link set lo up multicast on && ip route add 224.0.0.0/4 dev lo";
+
+// True when loopback is the only network interface.
+bool only_loopback();
+
+// A UDP socket on port 5353 (shared) that has joined 224.0.0.251; -1 on failure.
+int open_mdns_listener();
+
+// Hands every multicast DNS response (not the looped-back queries) that arrives within
+// `span` to `take`, until `take` returns false.
+void collect_mdns_responses(int fd, std::chrono::milliseconds span,
+                            const std::function<bool(std::span<const std::uint8_t>)>& take);
+
+}  // namespace pralune::test
