@@ -86,7 +86,7 @@ void playlist_card_state(const CardLook& look, float width) {
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(std::max(ImGui::GetCursorScreenPos().x, start.x + width - size.x),
                                      start.y + std::max(0.0f, (line_h - size.y) / 2)));
-    label(look.state_label, TextStyle::Small, look.state_label == "AO VIVO" ? AMBER : MUTED, true);
+    label(look.state_label, TextStyle::Small, look.state_colour, true);
 }
 
 void playlist_card_picture(const App& app, const std::string& path, const CardLook& look, float width) {
@@ -130,10 +130,9 @@ bool playlist_card(App& app, std::uint64_t index, float width) {
     const ImVec2 max = ImGui::GetItemRectMax();
     ImGui::SetCursorScreenPos(min);
     ImGui::InvisibleButton("card", ImVec2(std::max(1.0f, max.x - min.x), std::max(1.0f, max.y - min.y)));
-    const bool hovered = ImGui::IsItemHovered();
-    if (hovered) tooltip_for_last_item("Duplo clique para carregar");
+    tooltip_for_last_item("Duplo clique para carregar");
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) app.selected_entry = index;
-    const bool double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    const bool double_clicked = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     ImGui::PopID();
     space(6);
     return double_clicked;
@@ -217,6 +216,7 @@ CardLook card_look(const App& app, std::uint64_t index) {
     CardLook look;
     look.number = fmt::format("{:02}", index + 1);
     look.state_label = live ? "AO VIVO" : selected ? "SELEC." : "";
+    look.state_colour = live ? AMBER : MUTED;
     look.fill = live ? rgba(25, 89, 84, 255) : selected ? COUNT_FILL : rgba(23, 30, 35, 255);
     look.stroke = live ? TEAL : QUIET_STROKE;
     if (index < c.playlist.size()) {

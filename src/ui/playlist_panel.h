@@ -27,6 +27,7 @@ float playlist_cards_height(float available);
 struct CardLook {
     std::string number;       // "01", "02", ... "100"
     std::string state_label;  // "AO VIVO", "SELEC." or empty
+    Rgba state_colour;
     Rgba fill;
     Rgba stroke;
     std::string placeholder;  // "Sem thumb", "Carregando" or "PDF"; empty with a thumbnail

@@ -37,6 +37,11 @@ int count(const platform::RgbaImage& shot, Box area, Colour c, int tolerance = 3
            }).first;
 }
 
+// The window has drawn its panels: "+ Adicionar" stands in its fill.
+bool add_button_shown(const platform::RgbaImage& shot) {
+    return count(shot, Box{ADD_X - 30, ADD_Y - 8, ADD_X + 30, ADD_Y + 8}, Colour{31, 119, 130}, 8) > 300;
+}
+
 // A landscape page covered by one colour, so that its thumbnail and its slide tell it apart.
 std::filesystem::path deck(const ScratchDir& scratch, const std::string& name, Colour c) {
     PdfPage page;
@@ -87,7 +92,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
                                 "FAKE_DIALOG_CHOICE=" + choice.string(), "FAKE_DIALOG_ARGS=" + args.string(),
                                 "LC_ALL=C.UTF-8"});
     ASSERT_TRUE(child) << child.error();
-    const auto window = find_window(display, child->pid(), "Brisquel");
+    const auto window = find_window(display, child->pid(), "Brisquel", 60s);
     ASSERT_TRUE(window);
     const auto grab = scratch.path() / "grab.png";
     auto click = [&](int x, int y, int times = 1) {
@@ -104,14 +109,14 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
                    count(shot, SLIDE_AREA, slide) > 50000 && count(shot, live_state, AMBER) > 20;
         };
     };
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_for_shot(display, *window, grab, add_button_shown, 60s));
 
     // Nothing was loaded, so the last chosen file opens; the first two cards show their pages.
     click(ADD_X, ADD_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, [&](const platform::RgbaImage& shot) {
         return count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, CARD_2_PICTURE, GREEN) > 4000 &&
                count(shot, SLIDE_AREA, BLUE) > 50000;
-    }, 40s));
+    }, 60s));
     EXPECT_EQ(read(args), "--call--\n--file-selection\n--multiple\n--separator=\n\n--file-filter=PDF | *.pdf\n");
 
     // A double click on the first card loads it and marks it live. The clicks of one double
@@ -125,22 +130,22 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
 
     // "Descer": the live entry moves down with its file, nothing reloads.
     click(DOWN_X, ROW_Y);
-    EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, RED, RED, CARD_2_STATE)));
+    EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, RED, RED, CARD_2_STATE), 30s));
     // "Subir" on the same entry (the selection moved with it) brings it back.
     click(UP_X, ROW_Y);
-    EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, RED, CARD_2_PICTURE, GREEN, RED, CARD_1_STATE)));
+    EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, RED, CARD_2_PICTURE, GREEN, RED, CARD_1_STATE), 30s));
     // "Remover" on the live entry: the entry now in its place becomes live and is loaded.
     click(REMOVE_X, ROW_Y);
-    EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, BLUE, GREEN, CARD_1_STATE)));
+    EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, BLUE, GREEN, CARD_1_STATE), 30s));
     child->kill();
 }
 
 TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     auto child = start_program(display, scratch.path(), {}, {"PATH=" + dialog_folder({}), "LC_ALL=C.UTF-8"}, true);
     ASSERT_TRUE(child) << child.error();
-    const auto window = find_window(display, child->pid(), "Brisquel");
+    const auto window = find_window(display, child->pid(), "Brisquel", 60s);
     ASSERT_TRUE(window);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(wait_for_shot(display, *window, scratch.path() / "grab.png", add_button_shown, 60s));
     ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(ADD_X), std::to_string(ADD_Y)}));
     std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(xdo(display, {"click", "1"}));
