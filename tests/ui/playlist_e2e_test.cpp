@@ -92,7 +92,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
                                 "FAKE_DIALOG_CHOICE=" + choice.string(), "FAKE_DIALOG_ARGS=" + args.string(),
                                 "LC_ALL=C.UTF-8"});
     ASSERT_TRUE(child) << child.error();
-    const auto window = find_window(display, child->pid(), "Brisquel", 60s);
+    const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
     const auto grab = scratch.path() / "grab.png";
     auto click = [&](int x, int y, int times = 1) {
@@ -143,7 +143,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
 TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     auto child = start_program(display, scratch.path(), {}, {"PATH=" + dialog_folder({}), "LC_ALL=C.UTF-8"}, true);
     ASSERT_TRUE(child) << child.error();
-    const auto window = find_window(display, child->pid(), "Brisquel", 60s);
+    const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
     ASSERT_TRUE(wait_for_shot(display, *window, scratch.path() / "grab.png", add_button_shown, 60s));
     ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(ADD_X), std::to_string(ADD_Y)}));

@@ -88,7 +88,7 @@ inline std::optional<int> wait_exit(platform::ChildProcess& child, std::chrono::
 
 // The window of process `pid` whose name starts with `prefix`, once it is visible.
 inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
-                                              std::chrono::seconds timeout = std::chrono::seconds(10)) {
+                                              std::chrono::seconds timeout = std::chrono::seconds(60)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
