@@ -55,6 +55,17 @@ std::filesystem::path deck(const ScratchDir& scratch, const std::string& name, C
     return path;
 }
 
+// What a program that shows no window has said, and whether it still runs.
+std::string ended_with(platform::ChildProcess& child) {
+    auto state = child.try_wait();
+    std::string text = !state ? "unknown state" : !*state ? "still running" : "ended";
+    if (state && *state) {
+        text += (*state)->code ? " with exit code " + std::to_string(*(*state)->code)
+                               : " by signal " + std::to_string((*state)->signal.value_or(0));
+    }
+    return text + "; output: " + child.captured_stdout();
+}
+
 class PlaylistEndToEnd : public ::testing::Test {
 protected:
     PrivateDisplay display;
@@ -90,10 +101,12 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     auto child = start_program(display, scratch.path(), {},
                                {"PATH=" + dialog_folder({"zenity"}) + ":" + (path ? path : "/usr/bin:/bin"),
                                 "FAKE_DIALOG_CHOICE=" + choice.string(), "FAKE_DIALOG_ARGS=" + args.string(),
-                                "LC_ALL=C.UTF-8"});
+                                "LC_ALL=C.UTF-8"},
+                               true);
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
-    ASSERT_TRUE(window);
+    ASSERT_TRUE(window) << ended_with(*child);
     const auto grab = scratch.path() / "grab.png";
     auto click = [&](int x, int y, int times = 1) {
         ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(x), std::to_string(y)}));
@@ -137,14 +150,14 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     // "Remover" on the live entry: the entry now in its place becomes live and is loaded.
     click(REMOVE_X, ROW_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, BLUE, GREEN, CARD_1_STATE), 30s));
-    child->kill();
 }
 
 TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     auto child = start_program(display, scratch.path(), {}, {"PATH=" + dialog_folder({}), "LC_ALL=C.UTF-8"}, true);
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
-    ASSERT_TRUE(window);
+    ASSERT_TRUE(window) << ended_with(*child);
     ASSERT_TRUE(wait_for_shot(display, *window, scratch.path() / "grab.png", add_button_shown, 60s));
     ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(ADD_X), std::to_string(ADD_Y)}));
     std::this_thread::sleep_for(150ms);
@@ -161,7 +174,6 @@ TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     auto state = child->try_wait();
     ASSERT_TRUE(state && !*state) << child->captured_stdout();
     const std::string output = child->captured_stdout();
-    child->kill();
     const auto first = output.find(record);
     ASSERT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(record, first + 1), std::string::npos) << output;

@@ -72,6 +72,7 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     const auto out = scratch.path() / "out.png";
     auto child = start({"--pdf", deck().string(), "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
 
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
@@ -106,6 +107,7 @@ TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsIt) {
     const auto pdf = deck();
     auto child = start({"--pdf", pdf.string(), "--page", "3", "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
     EXPECT_EQ(wait_exit(*child, 40s), 0);
     const auto shot = read_png(out);
     ASSERT_TRUE(shot);
@@ -127,6 +129,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     // grabbed instead, once the page shows and again after the drag.
     auto child = start({"--pdf", pdf.string()});
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
     const auto grab = scratch.path() / "grab.png";
@@ -167,6 +170,7 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     const auto started = std::chrono::steady_clock::now();
     auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
     std::this_thread::sleep_for(3s);
@@ -191,6 +195,7 @@ TEST_F(WindowEndToEnd, CaptureThatCannotBeWrittenFails) {
     const auto out = scratch.path() / "no" / "such" / "out.png";
     auto child = start({"--pdf", deck().string(), "--qa-capture", out.string()}, {}, true);
     ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
     const auto exit_code = wait_exit(*child, 40s);
     ASSERT_TRUE(exit_code);
     EXPECT_EQ(*exit_code, 1);

@@ -2,7 +2,10 @@
 // Window tests on a private X display: each test starts its own Xvfb, so windows, focus and
 // the pointer of tests running in parallel never meet.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <expected>
@@ -40,7 +43,9 @@ public:
                 if (!done || *done) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            // Another test may have started a server on the same number a moment earlier:
+            // the display is ours only when the lock names our server.
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) && lock_owner(n) == child->pid()) {
                 server_.emplace(std::move(*child));
                 display_ = ":" + std::to_string(n);
             } else {
@@ -49,15 +54,47 @@ public:
         }
     }
     ~PrivateDisplay() {
-        if (server_) server_->kill();
+        if (!server_) return;
+        // Asked to end, the server removes its socket and lock; killed, it would leave them
+        // behind and use up the display numbers.
+        ::kill(server_->pid(), SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            auto done = server_->try_wait();
+            if (!done || *done) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        server_->kill();
     }
     bool ready() const { return server_.has_value(); }
     const std::string& name() const { return display_; }
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
+    // The process id written in the display's lock file.
+    static std::optional<int> lock_owner(int n) {
+        auto bytes = platform::read_whole_file("/tmp/.X" + std::to_string(n) + "-lock");
+        if (!bytes) return std::nullopt;
+        const std::string text(bytes->begin(), bytes->end());
+        const auto digits = text.find_first_of("0123456789");
+        if (digits == std::string::npos) return std::nullopt;
+        return std::atoi(text.c_str() + digits);
+    }
+
     std::optional<platform::ChildProcess> server_;
     std::string display_;
+};
+
+// Ends the program a test started on every way out of the test, so that a failed
+// assertion leaves no program behind.
+class EndsWithTest {
+public:
+    explicit EndsWithTest(platform::ChildProcess& child) : child_(child) {}
+    ~EndsWithTest() { child_.kill(); }
+    EndsWithTest(const EndsWithTest&) = delete;
+    EndsWithTest& operator=(const EndsWithTest&) = delete;
+
+private:
+    platform::ChildProcess& child_;
 };
 
 // Runs a tool on the display to its end; gives its standard output, or nothing on failure.
