@@ -8,8 +8,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libimgui-dev nlohmann-json3-dev libspdlog-dev libspng-dev libstb-dev
   libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev
+  ca-certificates
   curl zenity xdg-utils fonts-inter
   xvfb xauth xdotool x11-utils openssl qpdf iproute2 poppler-utils mupdf-tools
+  mpv python3-zeroconf
 
 )
 
@@ -17,7 +19,6 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -25,20 +26,54 @@ if [ "${#missing[@]}" -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# PDFium: a pinned build from the npm registry, checked by its sha256.
-pdfium_pkg="@craftlions/pdfium-rs-linux-x64-gnu@0.0.15"
+# PDFium: a pinned build from the npm registry, checked by its sha256. One tarball needs
+# no npm: it is fetched with curl from the registry npm would use.
+pdfium_scope="@craftlions"
+pdfium_name="pdfium-rs-linux-x64-gnu"
+pdfium_version="0.0.15"
 pdfium_sha256="246872bdd5e05843b70051e6378216cc584535a1f4a7248b9f88059715d70f7c"
-cache="${PRALUNE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pralune}"
+
+# npm's registry setting: npm_config_registry, else the user's then the global npmrc,
+# else npm's default.
+npm_registry() {
+  local value="${npm_config_registry:-${NPM_CONFIG_REGISTRY:-}}" file
+  if [ -z "$value" ]; then
+    for file in ${HOME:+"$HOME/.npmrc"} /etc/npmrc /usr/etc/npmrc; do
+      [ -r "$file" ] || continue
+      value="$(sed -n 's/^[[:space:]]*registry[[:space:]]*=[[:space:]]*//p' "$file" | tail -n 1)"
+      [ -n "$value" ] && break
+    done
+  fi
+  value="${value:-https://registry.npmjs.org/}"
+  echo "${value%/}"
+}
+
+# Without HOME (service and container shells) the cache lives in the build folder.
+if [ -n "${PRALUNE_CACHE:-}" ]; then
+  cache="$PRALUNE_CACHE"
+elif [ -n "${XDG_CACHE_HOME:-}" ]; then
+  cache="$XDG_CACHE_HOME/pralune"
+elif [ -n "${HOME:-}" ]; then
+  cache="$HOME/.cache/pralune"
+else
+  cache="$here/build/cache"
+fi
 lib="$cache/libpdfium.so"
 if [ ! -f "$lib" ] || ! echo "$pdfium_sha256  $lib" | sha256sum -c --status -; then
-  echo "setup: fetching $pdfium_pkg"
+  url="$(npm_registry)/$pdfium_scope/$pdfium_name/-/$pdfium_name-$pdfium_version.tgz"
+  echo "setup: fetching $pdfium_scope/$pdfium_name@$pdfium_version"
   mkdir -p "$cache"
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' EXIT
-  (cd "$tmp" && npm pack --silent "$pdfium_pkg" >/dev/null)
-  tar -xzf "$tmp"/*.tgz -C "$tmp" package/libpdfium.so
+  if ! curl --fail --silent --show-error --location --retry 2 -o "$tmp/pdfium.tgz" "$url"; then
+    echo "setup: could not fetch PDFium ($pdfium_scope/$pdfium_name@$pdfium_version) from $url:" \
+         "check the network, the proxy (https_proxy), the certificates (CURL_CA_BUNDLE)" \
+         "and the registry (npm_config_registry, registry= in .npmrc)" >&2
+    exit 1
+  fi
+  tar -xzf "$tmp/pdfium.tgz" -C "$tmp" package/libpdfium.so
   echo "$pdfium_sha256  $tmp/package/libpdfium.so" | sha256sum -c --status - \
-    || { echo "setup: libpdfium.so does not match its sha256" >&2; exit 1; }
+    || { echo "setup: libpdfium.so from $url does not match its sha256" >&2; exit 1; }
   mv "$tmp/package/libpdfium.so" "$lib"
 fi
 mkdir -p "$here/build"

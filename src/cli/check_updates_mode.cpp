@@ -24,8 +24,9 @@ int finish_update_check(const std::vector<std::string>& args, Receiver<update::U
                         std::chrono::nanoseconds wait) {
     std::optional<nlohmann::json> doc;
     if (auto status = receiver.recv_for(wait)) doc = check_updates_document(*status);
-    // A status arriving later is dropped by the check's thread.
-    receiver.reset();
+    // A status arriving later is dropped by the check's thread; a client still running is
+    // killed by it, and that has to happen before this process ends.
+    (void)receiver.abandon_for(UPDATE_CHECK_RELEASE_WAIT);
     if (!doc || args.size() < 3) return 1;
     return write_json_document(args[2], *doc) ? 0 : 1;
 }

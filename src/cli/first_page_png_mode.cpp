@@ -1,23 +1,15 @@
 #include "cli/first_page_png_mode.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 
+#include "platform/decimal_number.h"
 #include "platform/whole_file.h"
 #include "render_engine/first_page_png.h"
 
 namespace pralune::cli {
 
 std::uint64_t parse_width_argument(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    const bool digits_only =
-        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits_only) return DEFAULT_FIRST_PAGE_WIDTH;
-    std::uint64_t width = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
-    if (error != std::errc() || end != text.data() + text.size()) return DEFAULT_FIRST_PAGE_WIDTH;
-    return width;
+    return platform::parse_decimal(text).value_or(DEFAULT_FIRST_PAGE_WIDTH);
 }
 
 int run_render_first_page_png_mode(const std::vector<std::string>& args) {

@@ -3,9 +3,10 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+
+#include "platform/environment.h"
 
 namespace pralune::cli {
 
@@ -21,7 +22,8 @@ spdlog::level::level_enum log_level_from(const char* value) {
 void start_logger() {
     // Built outside the registry so that a second start replaces the logger instead of throwing.
     auto logger = std::make_shared<spdlog::logger>("pralune", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    logger->set_level(log_level_from(std::getenv("PRALUNE_LOG")));
+    const auto level = platform::read_process_env("PRALUNE_LOG");
+    logger->set_level(log_level_from(level ? level->c_str() : nullptr));
     spdlog::set_default_logger(std::move(logger));
 }
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/run_native_app.h"
+#include "platform/window_entry.h"
 
 namespace pralune::cli {
 

@@ -1,7 +1,5 @@
 #include "controller/session_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <span>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "controller/controller.h"
+#include "platform/environment.h"
 #include "platform/file_replace.h"
 #include "platform/private_folder.h"
 #include "platform/temporary_folder.h"
@@ -45,11 +44,7 @@ std::optional<std::filesystem::path> configured_state_folder(const StateEnvironm
 
 StateEnvironment StateEnvironment::system() {
     return {
-        [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            if (!value) return std::nullopt;
-            return std::string(value);
-        },
+        platform::read_process_env,
         [] { return platform::temporary_folder().value_or("/tmp"); },
     };
 }
@@ -61,17 +56,12 @@ std::filesystem::path session_state_path(const StateEnvironment& environment) {
     }
     // Others can write the temporary folder: only a folder of our own there will do.
     const std::filesystem::path temp = environment.temp_folder ? environment.temp_folder() : "/tmp";
-    const auto folder = temp / ("pralune_state_" + std::to_string(::geteuid()));
-    auto usable = platform::ensure_private_folder(folder);
-    if (!usable) return {};
-    if (*usable != folder) {
-        // A stand-in folder with a random name would be a new one on every call, so later
-        // writes and deletes would miss the file: go without a session file instead.
-        std::error_code ignored;
-        std::filesystem::remove(*usable, ignored);
-        return {};
-    }
-    return folder / SESSION_FILE_NAME;
+    auto folder = platform::PrivateTempFolder::open(temp, platform::per_user_name("pralune_state_"));
+    // A stand-in folder with a random name would be a new one on every call, so later
+    // writes and deletes would miss the file: go without a session file instead (the
+    // stand-in goes with `folder`).
+    if (!folder || folder->is_stand_in()) return {};
+    return folder->path() / SESSION_FILE_NAME;
 }
 
 void delete_session_file(const StateEnvironment& environment) {

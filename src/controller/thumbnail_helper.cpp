@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/png_codec.h"
 #include "platform/private_folder.h"
 #include "platform/process.h"
+#include "platform/program_path.h"
 #include "platform/read_only_file.h"
 #include "platform/temporary_folder.h"
 #include "platform/threads.h"
@@ -49,11 +49,12 @@ std::expected<SharedPageImage, std::string> load_png(const std::filesystem::path
     return SharedPageImage(std::move(image));
 }
 
-// The helper's files go to a folder of this user's own inside the temporary folder.
-std::expected<std::filesystem::path, std::string> thumbnail_folder() {
+// The helper's files go to a folder of this user's own inside the temporary folder. A
+// stand-in for a refused one lives as long as the job.
+std::expected<platform::PrivateTempFolder, std::string> thumbnail_folder() {
     const auto temp = platform::temporary_folder();
     if (!temp) return std::unexpected(std::string("no temporary folder"));
-    return platform::ensure_private_folder(*temp / ("pralune_thumbnails_" + std::to_string(::geteuid())));
+    return platform::PrivateTempFolder::open(*temp, platform::per_user_name("pralune_thumbnails_"));
 }
 
 std::string describe_exit(const platform::ExitStatus& status) {
@@ -91,17 +92,20 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
 
     // Not the shared temporary folder itself: another user could plant or swap files there.
     std::filesystem::path folder = config.folder;
+    std::optional<platform::PrivateTempFolder> own_folder;
     if (folder.empty()) {
-        auto own_folder = thumbnail_folder();
-        if (!own_folder) return std::unexpected("thumbnail folder: " + own_folder.error());
-        folder = std::move(*own_folder);
+        auto opened = thumbnail_folder();
+        if (!opened) return std::unexpected("thumbnail folder: " + opened.error());
+        own_folder.emplace(std::move(*opened));
+        folder = own_folder->path();
     }
     const std::filesystem::path png =
-        folder / thumbnail_png_name(::getpid(), platform::current_thread_number(), std::chrono::system_clock::now());
+        folder / thumbnail_png_name(platform::current_process_id(), platform::current_thread_number(), std::chrono::system_clock::now());
 
     platform::SpawnOptions options;
     options.argv = {exe, "--render-first-page-png", path, std::to_string(width), png.string()};
     options.stdin_null = false;  // standard streams are inherited as they are
+    options.failure_names_program = false;
     auto child = platform::ChildProcess::spawn(options);
     if (!child) return std::unexpected("spawn thumbnail helper: " + child.error());
 

@@ -1,5 +1,9 @@
 #include "omt_output/omt_announce.h"
 
+#include <spdlog/spdlog.h>
+
+#include "platform/dns_packet.h"
+#include "platform/unicode_text.h"
 
 namespace pralune {
 namespace {
@@ -27,6 +31,16 @@ OmtAnnouncerFactory omt_system_announcer_factory() {
 OmtServiceNames omt_service_names(const std::string& computer_name, const std::string& sender_name) {
     OmtServiceNames names;
     names.instance_name = computer_name + " (" + sender_name + ")";
+    if (names.instance_name.size() > platform::DNS_MAX_LABEL) {
+        names.shortened = true;
+        const std::size_t frame = computer_name.size() + 3;  // " (" and ")"
+        const std::string_view sender = frame < platform::DNS_MAX_LABEL
+                                            ? platform::utf8_prefix(sender_name, platform::DNS_MAX_LABEL - frame)
+                                            : std::string_view();
+        names.instance_name = sender.empty()
+                                  ? std::string(platform::utf8_prefix(names.instance_name, platform::DNS_MAX_LABEL))
+                                  : computer_name + " (" + std::string(sender) + ")";
+    }
     if (ends_with_ascii_nocase(computer_name, ".local.")) {
         names.host_name = computer_name;
     } else if (ends_with_ascii_nocase(computer_name, ".local")) {
@@ -37,26 +51,20 @@ OmtServiceNames omt_service_names(const std::string& computer_name, const std::s
     return names;
 }
 
-std::optional<platform::Ipv4Address> omt_probe_route_address() {
-    return platform::local_ipv4_toward({{192, 0, 2, 1}, 80});
-}
-
-platform::Ipv4Address omt_local_address(const std::optional<platform::Ipv4Address>& probed) {
-    if (!probed || *probed == platform::Ipv4Address{0, 0, 0, 0}) return {127, 0, 0, 1};
-    return *probed;
-}
-
 std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string& sender_name, std::uint16_t port,
                                                               const OmtAnnounceSources& sources) {
     if (!sources.announcer) return nullptr;
     auto announcer = sources.announcer();
     if (!announcer) return nullptr;
     const auto names = omt_service_names(platform::computer_name(sources.computer_name), sender_name);
+    if (names.shortened) {
+        spdlog::warn("[pralune::omt] the announced name is limited to 63 bytes: \"{}\" is announced as \"{}\"",
+                     sender_name, names.instance_name);
+    }
     platform::MdnsServiceRecord record;
     record.service_type = OMT_SERVICE_TYPE;
     record.instance_name = names.instance_name;
     record.host_name = names.host_name;
-    record.addresses = {omt_local_address(sources.route_address ? sources.route_address() : std::nullopt)};
     record.port = port;
     if (!announcer->register_service(record)) return nullptr;
     return announcer;

@@ -18,26 +18,23 @@ using OmtAnnouncerFactory = std::function<std::unique_ptr<platform::MdnsAnnounce
 OmtAnnouncerFactory omt_system_announcer_factory();
 
 struct OmtServiceNames {
-    std::string instance_name;  // "{computer} ({sender})"
+    std::string instance_name;  // "{computer} ({sender})", at most 63 bytes
     std::string host_name;      // the computer name ending in ".local."
+    bool shortened = false;     // the sender name (or, failing that, the whole) was cut to fit
 };
+// A DNS label holds at most 63 bytes: a longer instance name loses the end of its sender
+// name, cut at a character boundary (the whole name is cut when the computer name alone
+// leaves no room). The feed keeps its full name everywhere else.
 OmtServiceNames omt_service_names(const std::string& computer_name, const std::string& sender_name);
-
-// The local address of a UDP socket connected towards a fixed documentation address
-// (192.0.2.1, RFC 5737) at port 80: the source the default route picks. Nothing is sent.
-std::optional<platform::Ipv4Address> omt_probe_route_address();
 
 struct OmtAnnounceSources {
     OmtAnnouncerFactory announcer = omt_system_announcer_factory();
     platform::ComputerNameSources computer_name = platform::system_computer_name_sources();
-    // The local address the system routes outwards from (nothing when unknown).
-    std::function<std::optional<platform::Ipv4Address>()> route_address = omt_probe_route_address;
 };
 
-// The probed address, else 127.0.0.1 (also for 0.0.0.0: no route).
-platform::Ipv4Address omt_local_address(const std::optional<platform::Ipv4Address>& probed);
-
 // Builds the service record and registers it; the handle keeps the announcement alive.
+// The record names no address: each interface is answered with its own, so no receiver is
+// sent to an address it cannot reach (a loopback address above all).
 // Nothing when the announcer cannot start or refuses the record.
 std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string& sender_name, std::uint16_t port,
                                                               const OmtAnnounceSources& sources = {});

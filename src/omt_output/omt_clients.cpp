@@ -17,6 +17,7 @@ void apply_metadata(OmtClient& client, std::span<const std::uint8_t> data) {
     if (text.find("<OMTSubscribe") == std::string_view::npos) return;
     if (text.find("Video=\"true\"") != std::string_view::npos) {
         client.subscribed = true;
+        client.ever_subscribed = true;
     } else if (text.find("Video=\"false\"") != std::string_view::npos) {
         client.subscribed = false;
     }
@@ -76,6 +77,33 @@ bool send_packet(OmtClient& client, std::span<const std::uint8_t> packet, std::c
 }
 
 }  // namespace
+
+bool omt_admit_client(OmtClientMap& clients, platform::AcceptedConnection connection,
+                      std::chrono::steady_clock::time_point now, const OmtLimits& limits) {
+    if (clients.size() >= limits.max_clients && !clients.contains(connection.peer)) {
+        auto oldest = clients.end();
+        for (auto it = clients.begin(); it != clients.end(); ++it) {
+            if (it->second.ever_subscribed) continue;
+            if (oldest == clients.end() || it->second.connected_at < oldest->second.connected_at) oldest = it;
+        }
+        if (oldest == clients.end()) return false;  // the connection closes as it goes
+        clients.erase(oldest);
+    }
+    (void)connection.stream.set_nodelay();
+    (void)connection.stream.set_keepalive(limits.keepalive_idle, limits.keepalive_interval, limits.keepalive_probes);
+    OmtClient client;
+    client.stream = std::move(connection.stream);
+    client.connected_at = now;
+    clients.insert_or_assign(connection.peer, std::move(client));
+    return true;
+}
+
+void omt_close_unsubscribed(OmtClientMap& clients, std::chrono::steady_clock::time_point now, const OmtLimits& limits) {
+    std::erase_if(clients, [&](const auto& entry) {
+        const OmtClient& client = entry.second;
+        return !client.ever_subscribed && now - client.connected_at > limits.subscribe_timeout;
+    });
+}
 
 OmtClientStatus omt_take_frames(OmtClient& client, const OmtLimits& limits) {
     auto& buf = client.buffer;

@@ -22,12 +22,21 @@ struct OmtLimits {
     std::size_t max_clients = 32;
     // A receiver that takes no byte for this long while a packet waits is closed.
     std::chrono::milliseconds stuck_timeout{5000};
+    // A connection that has not subscribed this long after it came is closed, so idle
+    // connections cannot hold every place.
+    std::chrono::milliseconds subscribe_timeout{3000};
+    // Keep-alive on every connection: a receiver that vanished gives up its place.
+    std::chrono::seconds keepalive_idle{10};
+    std::chrono::seconds keepalive_interval{3};
+    int keepalive_probes = 3;
 };
 
 struct OmtClient {
     std::vector<std::uint8_t> buffer;  // received bytes not yet taken as frames
     platform::TcpStream stream;        // non-blocking, TCP_NODELAY
     bool subscribed = false;
+    bool ever_subscribed = false;       // subscribed at least once
+    std::chrono::steady_clock::time_point connected_at{};
     std::uint64_t skip_remaining = 0;   // bytes still to drop of an oversized non-metadata frame
     std::vector<std::uint8_t> unsent;   // the rest of a packet the socket did not take yet
     std::optional<std::chrono::steady_clock::time_point> stalled_since;  // since a write last could not finish
@@ -36,6 +45,15 @@ struct OmtClient {
 using OmtClientMap = std::unordered_map<platform::Ipv4Endpoint, OmtClient, platform::Ipv4EndpointHash>;
 
 enum class OmtClientStatus { Open, Closed };
+
+// Takes a new connection in, with keep-alive on. At the cap the connection that has waited
+// longest without ever subscribing makes room; when every place is held by a subscriber,
+// the new connection is closed (false).
+bool omt_admit_client(OmtClientMap& clients, platform::AcceptedConnection connection,
+                      std::chrono::steady_clock::time_point now, const OmtLimits& limits);
+
+// Closes the connections that have not subscribed within the subscribe timeout.
+void omt_close_unsubscribed(OmtClientMap& clients, std::chrono::steady_clock::time_point now, const OmtLimits& limits);
 
 // Takes the whole frames off `client.buffer` and applies their subscription messages.
 // Closed when a metadata frame larger than the buffer cap is announced.

@@ -18,15 +18,12 @@ using namespace std::chrono_literals;
 constexpr int MAX_ACCEPTS_PER_PASS = 64;
 
 void accept_clients(platform::TcpListener& listener, OmtClientMap& clients, const OmtLimits& limits) {
+    const auto now = Clock::now();
+    omt_close_unsubscribed(clients, now, limits);
     for (int i = 0; i < MAX_ACCEPTS_PER_PASS; ++i) {
         auto connection = listener.accept();
         if (!connection) return;
-        // Past the cap a new connection is closed at once (its stream goes out of scope).
-        if (clients.size() >= limits.max_clients && !clients.contains(connection->peer)) continue;
-        (void)connection->stream.set_nodelay();
-        OmtClient client;
-        client.stream = std::move(connection->stream);
-        clients.insert_or_assign(connection->peer, std::move(client));
+        (void)omt_admit_client(clients, std::move(*connection), now, limits);
     }
 }
 

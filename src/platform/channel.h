@@ -58,6 +58,13 @@ public:
     }
     bool valid() const { return state_ != nullptr; }
 
+    // True once the receiving end is gone: whatever this sender works on is no longer wanted.
+    bool receiver_gone() const {
+        if (!state_) return true;
+        std::lock_guard lock(state_->mutex);
+        return !state_->receiver_alive;
+    }
+
     // Queues `value`; on a bounded channel it waits while the queue is full.
     std::expected<void, SendError> send(T value) {
         if (!state_) return std::unexpected(SendError::Disconnected);
@@ -125,6 +132,17 @@ public:
         state_.reset();
     }
     bool valid() const { return state_ != nullptr; }
+
+    // Drops this end like reset(), then waits up to `timeout` for every sender to let go, so
+    // a sender can clean up after work nobody waits for. False when one still holds on.
+    template <class Rep, class Period>
+    bool abandon_for(std::chrono::duration<Rep, Period> timeout) {
+        if (!state_) return true;
+        const auto state = state_;
+        reset();
+        std::unique_lock lock(state->mutex);
+        return state->changed.wait_for(lock, timeout, [&] { return state->senders == 0; });
+    }
 
     // Waits for a value; Disconnected once every sender is gone and nothing is queued.
     std::expected<T, RecvError> recv() {

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 
+#include "platform/environment.h"
 #include "platform/unicode_text.h"
 #include "platform/version.h"
 
@@ -12,11 +12,7 @@ namespace pralune::platform {
 
 ComputerNameSources system_computer_name_sources() {
     return {
-        [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            if (value == nullptr) return std::nullopt;
-            return std::string(value);
-        },
+        read_process_env,
         []() -> std::optional<std::string> {
             std::array<char, 256> buffer{};
             if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return std::nullopt;

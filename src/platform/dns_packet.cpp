@@ -102,6 +102,7 @@ std::optional<DnsName> DnsReader::name() {
     std::size_t pos = offset_;
     std::optional<std::size_t> resume;  // where reading goes on after the first pointer
     std::size_t wire = 1;
+    std::size_t jumps = 0;
     for (;;) {
         if (pos >= packet_.size()) return std::nullopt;
         const std::uint8_t len = packet_[pos];
@@ -114,6 +115,7 @@ std::optional<DnsName> DnsReader::name() {
             const std::size_t target = static_cast<std::size_t>((len & 0x3F) << 8) | packet_[pos + 1];
             // Only backwards: every jump lands strictly earlier, so the walk must end.
             if (target >= pos) return std::nullopt;
+            if (++jumps > DNS_MAX_POINTER_JUMPS) return std::nullopt;
             if (!resume) resume = pos + 2;
             pos = target;
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing DNS messages (RFC 1035 wire form) for the multicast DNS responder.
 // The reader treats every packet as hostile: it never reads past the end and refuses
-// compression pointers that do not point backwards, so loops cannot form.
+// compression pointers that do not point backwards, so loops cannot form, and follows at
+// most DNS_MAX_POINTER_JUMPS of them per name.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -18,6 +19,9 @@ using DnsName = std::vector<std::string>;
 
 inline constexpr std::size_t DNS_MAX_LABEL = 63;
 inline constexpr std::size_t DNS_MAX_NAME = 255;  // in wire form, root byte included
+// Compression pointers followed for one name: real names need two or three, and a crafted
+// chain of backward pointers must not cost a pass over the packet per name.
+inline constexpr std::size_t DNS_MAX_POINTER_JUMPS = 16;
 
 namespace dns_type {
 inline constexpr std::uint16_t A = 1;

@@ -2,9 +2,10 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string_view>
 #include <utility>
+
+#include "platform/environment.h"
 
 namespace pralune::platform {
 namespace {
@@ -17,9 +18,9 @@ std::string last_loader_error(const char* fallback) {
 }  // namespace
 
 bool standard_search_skips_current_folder() {
-    const char* value = std::getenv("LD_LIBRARY_PATH");
-    if (value == nullptr || *value == '\0') return true;  // the loader ignores an empty value
-    std::string_view rest(value);
+    const auto value = read_process_env("LD_LIBRARY_PATH");
+    if (!value || value->empty()) return true;  // the loader ignores an empty value
+    std::string_view rest(*value);
     for (;;) {
         const std::size_t end = rest.find_first_of(":;");
         const std::string_view entry = rest.substr(0, end);

@@ -6,8 +6,8 @@ namespace pralune::platform {
 
 namespace {
 
-// Runs a dialog program; an error when it cannot start. The chosen files are its output
-// when it exits with 0; any other end is a cancel.
+// Runs a dialog program; fails when it cannot start. The chosen files are its output when
+// it exits with 0; any other end is a cancel.
 std::expected<std::vector<std::string>, std::string> run_dialog(std::vector<std::string> argv) {
     const std::string program = argv.front();
     SpawnOptions options;
@@ -16,10 +16,10 @@ std::expected<std::vector<std::string>, std::string> run_dialog(std::vector<std:
     options.stdout_mode = ChildOutput::Capture;
     options.stderr_mode = ChildOutput::Discard;
     auto ran = run_capture(std::move(options));
-    if (!ran) return std::unexpected(program + ": " + ran.error());
+    if (!ran) return std::unexpected(ran.error());
     const auto& [status, out] = *ran;
     // 127: the program was not found by the child.
-    if (status.code && *status.code == 127) return std::unexpected(program + ": not found");
+    if (status.code && *status.code == 127) return std::unexpected("cannot start \"" + program + "\"");
     if (!status.code || *status.code != 0) return std::vector<std::string>{};
     return dialog_output_paths(out);
 }
@@ -59,13 +59,14 @@ std::expected<std::vector<std::string>, std::string> open_file_dialog(const std:
     if (zenity) return zenity;
     auto kdialog = run_dialog(kdialog_argv(filter, choice));
     if (kdialog) return kdialog;
-    return std::unexpected("no file dialog could be started (" + zenity.error() + "; " + kdialog.error() + ")");
+    return std::unexpected("no file dialog: " + zenity.error() + "; " + kdialog.error());
 }
 
-std::optional<std::string> pick_one_file(const std::optional<FileFilter>& filter) {
+std::expected<std::optional<std::string>, std::string> pick_one_file(const std::optional<FileFilter>& filter) {
     auto chosen = open_file_dialog(filter, DialogChoice::OneFile);
-    if (!chosen || chosen->empty()) return std::nullopt;
-    return chosen->front();
+    if (!chosen) return std::unexpected(chosen.error());
+    if (chosen->empty()) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(chosen->front())};
 }
 
 }  // namespace pralune::platform

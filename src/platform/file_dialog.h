@@ -15,13 +15,13 @@ struct FileFilter {
 
 enum class DialogChoice { OneFile, SeveralFiles };
 
-// The chosen files in the dialog's order; empty when cancelled. The error names the dialog
-// programs when neither could be started.
+// The chosen files in the dialog's order, empty when cancelled; the failure names why no
+// dialog program started.
 std::expected<std::vector<std::string>, std::string> open_file_dialog(const std::optional<FileFilter>& filter,
                                                                       DialogChoice choice);
 
-// One file; nothing when cancelled or when no dialog program can be started.
-std::optional<std::string> pick_one_file(const std::optional<FileFilter>& filter);
+// One file, or nothing when cancelled; the failure names why no dialog program started.
+std::expected<std::optional<std::string>, std::string> pick_one_file(const std::optional<FileFilter>& filter);
 
 // The dialog programs' argument vectors (program first). Several files come one per line.
 std::vector<std::string> zenity_argv(const std::optional<FileFilter>& filter,

@@ -50,7 +50,8 @@ bool file_holds_bytes(const std::filesystem::path& path, std::span<const std::ui
 std::expected<void, std::string> replace_file_with_bytes(const std::filesystem::path& path,
                                                          std::span<const std::uint8_t> bytes) {
     std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Every temporary file of the program carries its prefix.
+    std::string temp = (folder / ("pralune_" + path.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.valid()) return std::unexpected("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
     bool written = write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <string>
+
+#include "platform/environment.h"
 
 namespace pralune::platform {
 
@@ -18,13 +20,13 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::vector<std::filesystem::path> system_font_folders() {
     std::vector<std::filesystem::path> folders{"/usr/share/fonts", "/usr/local/share/fonts"};
-    const char* home = std::getenv("HOME");
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-        folders.emplace_back(std::filesystem::path(data) / "fonts");
-    } else if (home && *home) {
+    const std::string home = read_process_env("HOME").value_or("");
+    if (const auto data = read_process_env("XDG_DATA_HOME"); data && !data->empty()) {
+        folders.emplace_back(std::filesystem::path(*data) / "fonts");
+    } else if (!home.empty()) {
         folders.emplace_back(std::filesystem::path(home) / ".local/share/fonts");
     }
-    if (home && *home) folders.emplace_back(std::filesystem::path(home) / ".fonts");
+    if (!home.empty()) folders.emplace_back(std::filesystem::path(home) / ".fonts");
     return folders;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/mdns_records.h"
 
+#include <algorithm>
+
 namespace pralune::platform {
 namespace {
 
@@ -97,7 +99,6 @@ std::expected<MdnsPublishedService, std::string> prepare_mdns_service(const Mdns
     auto host = dns_name_from_text(record.host_name);
     if (!host) return std::unexpected(host.error());
     out.host = std::move(*host);
-    if (record.addresses.empty()) return std::unexpected("no address to announce");
     for (const auto& item : record.txt) {
         if (item.empty() || item.size() > 255) return std::unexpected("TXT item empty or longer than 255 bytes");
     }
@@ -117,7 +118,9 @@ unsigned mdns_kinds_asked(std::span<const std::uint8_t> message, const MdnsPubli
     if (!id || !flags || !questions || !r.skip(6)) return 0;
     if ((*flags & FLAG_QR) != 0 || (*flags & OPCODE_MASK) != 0) return 0;
     unsigned asked = 0;
-    for (unsigned i = 0; i < *questions; ++i) {
+    // A real query asks a few questions; the rest of a crafted one is not read.
+    const unsigned read = std::min<unsigned>(*questions, MDNS_MAX_QUESTIONS);
+    for (unsigned i = 0; i < read; ++i) {
         const auto name = r.name();
         const auto type = r.u16();
         const auto klass = r.u16();

@@ -18,6 +18,7 @@ struct MdnsServiceRecord {
     std::string service_type;   // e.g. "_omt._tcp.local."
     std::string instance_name;  // one label, any UTF-8, dots included
     std::string host_name;      // e.g. "studio-pc.local."
+    // Empty: each interface's own address, filled in by the responder per interface.
     std::vector<Ipv4Address> addresses;
     std::uint16_t port = 0;
     std::vector<std::string> txt;  // "key=value" items, none is allowed
@@ -37,8 +38,7 @@ struct MdnsPublishedService {
     std::uint32_t other_ttl_seconds = 0;
 };
 
-// Refuses empty or over-long labels and names, TXT items over 255 bytes and a record
-// without any address.
+// Refuses empty or over-long labels and names and TXT items over 255 bytes.
 std::expected<MdnsPublishedService, std::string> prepare_mdns_service(const MdnsServiceRecord& record);
 
 // Record kinds, combinable as bits.
@@ -50,8 +50,12 @@ enum MdnsRecordKind : unsigned {
 };
 inline constexpr unsigned MDNS_ALL = MDNS_PTR | MDNS_SRV | MDNS_TXT | MDNS_A;
 
-// The records of `service` that a received message asks for; 0 for responses, other
-// opcodes and malformed or truncated messages.
+// Questions read from one message; later ones are ignored.
+inline constexpr unsigned MDNS_MAX_QUESTIONS = 64;
+
+// The records of `service` that a received message asks for, from its first
+// MDNS_MAX_QUESTIONS questions; 0 for responses, other opcodes and malformed or truncated
+// messages.
 unsigned mdns_kinds_asked(std::span<const std::uint8_t> message, const MdnsPublishedService& service);
 
 // A response with the `answers` kinds in its answer section and the records that help

@@ -2,16 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/dynamic_library.h"
+#include "platform/environment.h"
 
 namespace pralune::platform {
 namespace {
 
 bool is_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
+    const auto value = read_process_env(name);
+    return value && !value->empty();
 }
 
 // SDL is loaded only when a box must be shown: the command-line modes (one per playlist
@@ -31,15 +31,13 @@ bool show_sdl_box(const std::string& caption, const std::string& text) {
 }  // namespace
 
 void show_error_box(const std::string& caption, const std::string& text) {
-    // Tests and headless helper processes must never block on a box nobody can close.
-    const char* headless = std::getenv("PRALUNE_NO_MESSAGE_BOX");
-    // Without a display SDL may hand the box to a dialog program that cannot show it and
-    // still report success, losing the text; go straight to standard error then.
-    if ((headless == nullptr || *headless == '\0') && (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"))) {
-        if (show_sdl_box(caption, text)) return;
-    }
+    // Always on standard error first: a display that is named but cannot be reached makes
+    // SDL hand the box to a dialog program that shows nothing and still reports success.
     std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
+    // Tests and headless helper processes must never block on a box nobody can close.
+    if (is_set("PRALUNE_NO_MESSAGE_BOX")) return;
+    if (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) (void)show_sdl_box(caption, text);
 }
 
 }  // namespace pralune::platform

@@ -3,8 +3,9 @@
 
 namespace pralune::platform {
 
-// Shows a modal error box with no owner window and blocks the calling thread until it is
-// closed. Without a display the caption and text go to standard error and it returns at once.
+// Writes the caption and text to standard error, then shows a modal error box with no
+// owner window and blocks the calling thread until it is closed. Without a display (or with
+// PRALUNE_NO_MESSAGE_BOX set) it returns after the text.
 void show_error_box(const std::string& caption, const std::string& text);
 
 }  // namespace pralune::platform

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace pralune::platform {
 
@@ -46,6 +47,39 @@ std::expected<std::filesystem::path, std::string> ensure_private_folder(const st
                                std::strerror(errno));
     }
     return std::filesystem::path(pattern);
+}
+
+std::string per_user_name(std::string_view stem) { return std::string(stem) + std::to_string(::geteuid()); }
+
+std::expected<PrivateTempFolder, std::string> PrivateTempFolder::open(const std::filesystem::path& temp_folder,
+                                                                      std::string_view name) {
+    const std::filesystem::path wanted = temp_folder / name;
+    auto used = ensure_private_folder(wanted);
+    if (!used) return std::unexpected(used.error());
+    const bool stand_in = *used != wanted;
+    return PrivateTempFolder(std::move(*used), stand_in);
+}
+
+PrivateTempFolder::PrivateTempFolder(PrivateTempFolder&& other) noexcept
+    : path_(std::move(other.path_)), stand_in_(std::exchange(other.stand_in_, false)) {}
+
+PrivateTempFolder& PrivateTempFolder::operator=(PrivateTempFolder&& other) noexcept {
+    if (this != &other) {
+        remove_stand_in();
+        path_ = std::move(other.path_);
+        stand_in_ = std::exchange(other.stand_in_, false);
+    }
+    return *this;
+}
+
+PrivateTempFolder::~PrivateTempFolder() { remove_stand_in(); }
+
+void PrivateTempFolder::remove_stand_in() {
+    if (!stand_in_) return;
+    stand_in_ = false;
+    // Made by mkdtemp for this owner alone, so everything in it is ours.
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace pralune::platform

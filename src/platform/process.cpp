@@ -88,7 +88,7 @@ ExitStatus decode_status(int raw) {
 std::expected<ExitStatus, std::string> wait_blocking(int pid) {
     int raw = 0;
     while (::waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) return std::unexpected("waitpid: " + errno_text(errno));
+        if (errno != EINTR) return std::unexpected(errno_text(errno));
     }
     return decode_status(raw);
 }
@@ -109,7 +109,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions&
     Fd write_end;
     if (options.stdout_mode == ChildOutput::Capture) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected("pipe2: " + errno_text(errno));
+        if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno_text(errno));
         read_end.fd = fds[0];
         write_end.fd = fds[1];
         // Only our end is non-blocking; the child writes as it normally would.
@@ -146,7 +146,10 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions&
     const int rc = options.search_path
                        ? ::posix_spawnp(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data())
                        : ::posix_spawn(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data());
-    if (rc != 0) return std::unexpected("cannot start \"" + program + "\": " + errno_text(rc));
+    if (rc != 0) {
+        if (!options.failure_names_program) return std::unexpected(errno_text(rc));
+        return std::unexpected("cannot start \"" + program + "\": " + errno_text(rc));
+    }
 
     ChildProcess child;
     child.pid_ = pid;
@@ -232,7 +235,7 @@ std::expected<std::optional<ExitStatus>, std::string> ChildProcess::try_wait() {
     const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
     if (r < 0) {
         if (errno == EINTR) return std::optional<ExitStatus>{};
-        return std::unexpected("waitpid: " + errno_text(errno));
+        return std::unexpected(errno_text(errno));
     }
     if (r == 0) return std::optional<ExitStatus>{};
     // What the child wrote before it ended is already in the pipe.
@@ -271,6 +274,24 @@ std::expected<ExitStatus, std::string> ChildProcess::wait() {
     if (!status) return status;
     status_ = *status;
     return *status;
+}
+
+std::expected<std::optional<ExitStatus>, std::string> ChildProcess::wait_unless(
+    const std::function<bool()>& abandoned) {
+    for (;;) {
+        auto now = try_wait();
+        if (!now) return std::unexpected(now.error());
+        if (*now) return now;
+        if (abandoned && abandoned()) {
+            kill();
+            return std::optional<ExitStatus>{};
+        }
+        if (stdout_fd_ >= 0) {
+            drain_stdout(true, 50);
+        } else {
+            sleep_until_exit(std::chrono::milliseconds(50));
+        }
+    }
 }
 
 void ChildProcess::kill() {

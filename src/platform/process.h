@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,13 +34,18 @@ struct SpawnOptions {
     bool stdin_null = true;                          // standard input reads from /dev/null
     // With stdout_mode Capture: bytes kept; the rest is read and dropped so the child never blocks.
     std::size_t capture_limit = 1 << 20;
+    // A failure to start is "cannot start \"{program}\": {reason}"; without this, the
+    // system's reason alone, for callers whose own text names what they started.
+    bool failure_names_program = true;
     // Extra environment entries "NAME=value" added to (or replacing in) the inherited one.
     std::vector<std::string> extra_env;
 };
 
 class ChildProcess {
 public:
-    // Fails with a text naming the program and the system's reason (missing file, no permission).
+    // Fails with a text naming the program and the system's reason (missing file, no
+    // permission), or the reason alone (see SpawnOptions). Other failures give the system's
+    // text alone.
     static std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options);
 
     ChildProcess(ChildProcess&& other) noexcept;
@@ -60,6 +66,9 @@ public:
     void sleep_until_exit(std::chrono::milliseconds limit) const;
     // Waits until the child ends, draining captured output meanwhile.
     std::expected<ExitStatus, std::string> wait();
+    // Like wait(), asking `abandoned` every 50 ms while the child runs; once it answers true
+    // the child is killed and reaped and nothing is given.
+    std::expected<std::optional<ExitStatus>, std::string> wait_unless(const std::function<bool()>& abandoned);
     // SIGKILL, then reaps it; nothing happens when it has already been reaped.
     void kill();
     // Captured standard output so far (Capture mode only), at most capture_limit bytes.

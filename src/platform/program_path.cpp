@@ -21,4 +21,6 @@ std::optional<std::filesystem::path> program_file_path() {
     }
 }
 
+int current_process_id() { return static_cast<int>(::getpid()); }
+
 }  // namespace pralune::platform

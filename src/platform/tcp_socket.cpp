@@ -86,6 +86,20 @@ std::expected<void, std::string> TcpStream::set_nodelay() {
     return {};
 }
 
+std::expected<void, std::string> TcpStream::set_keepalive(std::chrono::seconds idle, std::chrono::seconds interval,
+                                                          int probes) {
+    const int on = 1;
+    const int idle_s = static_cast<int>(idle.count());
+    const int interval_s = static_cast<int>(interval.count());
+    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) < 0 ||
+        ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_KEEPIDLE, &idle_s, sizeof idle_s) < 0 ||
+        ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_KEEPINTVL, &interval_s, sizeof interval_s) < 0 ||
+        ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) < 0) {
+        return std::unexpected(system_error_text(errno));
+    }
+    return {};
+}
+
 std::expected<void, std::string> TcpStream::set_nonblocking() { return make_nonblocking(fd_.get()); }
 
 std::expected<TcpListener, std::string> TcpListener::open_any_interface(std::uint16_t port) {

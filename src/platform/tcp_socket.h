@@ -3,6 +3,7 @@
 // interfaces and the accepted connections (close-on-exec; writes never raise SIGPIPE).
 #include <array>
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -56,6 +57,10 @@ public:
 
     std::expected<void, std::string> set_nodelay();
     std::expected<void, std::string> set_nonblocking();
+    // TCP keep-alive: after `idle` without traffic a probe every `interval`; `probes`
+    // unanswered ones end the connection, so a peer that vanished is noticed.
+    std::expected<void, std::string> set_keepalive(std::chrono::seconds idle, std::chrono::seconds interval,
+                                                   int probes);
 
 private:
     UniqueFd fd_;

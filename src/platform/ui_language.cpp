@@ -1,14 +1,6 @@
 #include "platform/ui_language.h"
 
-#include <cstdlib>
-
 namespace pralune::platform {
-
-std::optional<std::string> read_process_env(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 std::optional<std::string> preferred_ui_language(const EnvReader& env) {
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {

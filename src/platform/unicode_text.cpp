@@ -34,4 +34,12 @@ bool is_unicode_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) return text;
+    std::size_t cut = max_bytes;
+    // A continuation byte right after the cut means the cut falls inside a sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 }  // namespace pralune::platform

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -11,13 +12,20 @@
 #include <cmath>
 #include <map>
 
+#include "platform_window/gl_driver_facts.h"
 #include "platform_window/sdl_keys.h"
+#include "platform_window/x11_focus.h"
 
 namespace pralune::platform {
 
 GuiTexture::GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
-                       std::function<void(std::uint64_t)> release)
-    : id_(id), width_(width), height_(height), name_(std::move(name)), release_(std::move(release)) {}
+                       std::function<void(std::uint64_t)> release, std::uint64_t serial)
+    : id_(id),
+      serial_(serial ? serial : id),
+      width_(width),
+      height_(height),
+      name_(std::move(name)),
+      release_(std::move(release)) {}
 
 GuiTexture::~GuiTexture() {
     if (release_) release_(id_);
@@ -49,6 +57,8 @@ struct NativeWindow {
     std::optional<ImVec2> pointer;
     bool pointer_inside = false;
     int buttons_down = 0;
+    // Something happened to the window since its last drawn frame.
+    bool touched = true;
 
     void destroy(SDL_GLContext gl) {
         if (gui) {
@@ -82,6 +92,14 @@ public:
             return std::unexpected(std::string("SDL_Init: ") + SDL_GetError());
         }
         sdl_started_ = true;
+        // With no display to reach SDL falls back to a driver that shows nothing, and the
+        // program would run unseen for ever. A driver named in SDL_VIDEODRIVER is the user's.
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if ((chosen == nullptr || *chosen == '\0') && (driver == "offscreen" || driver == "dummy")) {
+            return std::unexpected("SDL_Init: no display could be opened (only the \"" + driver +
+                                   "\" video driver started)");
+        }
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -103,7 +121,7 @@ public:
             const auto* text = glGetString(name);
             return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
         };
-        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION)};
+        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         alive_ = std::make_shared<bool>(true);
         return {};
@@ -144,7 +162,7 @@ public:
             if (alive.expired()) return;
             const GLuint gl_id = static_cast<GLuint>(tex);
             glDeleteTextures(1, &gl_id);
-        });
+        }, ++texture_serial_);
     }
 
     void request_repaint() override { schedule(Clock::now()); }
@@ -167,7 +185,8 @@ public:
 private:
     struct Secondary {
         NativeWindow native;
-        SecondaryWindow wanted;
+        SecondaryWindow wanted;  // as last applied
+        std::optional<std::uint64_t> drawn_content;
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -249,6 +268,7 @@ private:
         const auto id = event_window(e);
         NativeWindow* target = id ? window_of(*id) : &main_;
         if (!target) target = &main_;
+        target->touched = true;
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(target->gui);
         ImGui_ImplSDL2_ProcessEvent(&e);
@@ -340,6 +360,7 @@ private:
         pending_screenshot_.reset();
         input.text_input_active = ImGui::GetIO().WantTextInput;
         app_->update(*this, input);
+        if (window_shows_next_frame()) request_repaint();
         auto shot = end_frame(main_, capture);
         if (shot) {
             pending_screenshot_ = std::move(shot);
@@ -352,6 +373,15 @@ private:
         ImGui::SetCurrentContext(main_.gui);
     }
 
+    // A new popup or tooltip is measured on its first frame and shown from the next one, which
+    // input that has stopped would never bring.
+    static bool window_shows_next_frame() {
+        for (const ImGuiWindow* w : GImGui->Windows) {
+            if (w->Active && (w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesCanSkipItems > 0)) return true;
+        }
+        return false;
+    }
+
     void draw_secondaries() {
         std::map<std::string, Secondary> kept;
         for (auto& wanted : wanted_secondary_) {
@@ -360,18 +390,23 @@ private:
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                apply_geometry(sec, wanted);
+                apply_options(sec, wanted);
             } else if (!open_secondary(sec, wanted)) {
                 continue;
             }
+            const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
-            begin_frame(sec.native);
-            WindowInput input = std::move(sec.native.input);
-            sec.native.input = WindowInput{};
-            input.now = Clock::now();
-            input.text_input_active = ImGui::GetIO().WantTextInput;
-            if (sec.wanted.draw) sec.wanted.draw(input);
-            end_frame(sec.native, false);
+            if (!unchanged) {
+                begin_frame(sec.native);
+                WindowInput input = std::move(sec.native.input);
+                sec.native.input = WindowInput{};
+                input.now = Clock::now();
+                input.text_input_active = ImGui::GetIO().WantTextInput;
+                if (sec.wanted.draw) sec.wanted.draw(input);
+                end_frame(sec.native, false);
+                sec.native.touched = false;
+                sec.drawn_content = sec.wanted.content;
+            }
             kept.emplace(sec.wanted.key, std::move(sec));
         }
         for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
@@ -379,7 +414,9 @@ private:
     }
 
     bool open_secondary(Secondary& sec, const SecondaryWindow& wanted) {
-        Uint32 flags = SDL_WINDOW_OPENGL;
+        // Created hidden so that the window manager hears before the map that it is not to
+        // take the keyboard.
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (!wanted.decorated) flags |= SDL_WINDOW_BORDERLESS;
         if (wanted.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         sec.native.window = SDL_CreateWindow(wanted.title.c_str(), wanted.left, wanted.top, std::max(1, wanted.width),
@@ -393,23 +430,35 @@ private:
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
+        show_without_focus(sec.native.window);
         return true;
     }
 
-    static void apply_geometry(Secondary& sec, const SecondaryWindow& wanted) {
-        if (sec.wanted.title != wanted.title) SDL_SetWindowTitle(sec.native.window, wanted.title.c_str());
-        if (sec.wanted.fullscreen != wanted.fullscreen) {
-            SDL_SetWindowFullscreen(sec.native.window, wanted.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Each option goes to the window system only when it changed. A window going full screen
+    // is first laid over the display that holds its place: without a window manager the
+    // full-screen request alone changes nothing, with one it is the display it fills.
+    static void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
+        SDL_Window* w = sec.native.window;
+        const SecondaryWindow& last = sec.wanted;
+        const bool moved = last.left != wanted.left || last.top != wanted.top;
+        const bool resized = last.width != wanted.width || last.height != wanted.height;
+        const bool refit = last.fullscreen != wanted.fullscreen || (wanted.fullscreen && (moved || resized));
+        if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
+        if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
+        if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
+        if (wanted.fullscreen) {
+            if (!refit) return;
+            const SDL_Point at{wanted.left, wanted.top};
+            SDL_Rect bounds{wanted.left, wanted.top, wanted.width, wanted.height};
+            const int display = SDL_GetPointDisplayIndex(&at);
+            if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
+            SDL_SetWindowPosition(w, bounds.x, bounds.y);
+            SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            return;
         }
-        if (sec.wanted.decorated != wanted.decorated) {
-            SDL_SetWindowBordered(sec.native.window, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        }
-        if (!wanted.fullscreen && (sec.wanted.left != wanted.left || sec.wanted.top != wanted.top)) {
-            SDL_SetWindowPosition(sec.native.window, wanted.left, wanted.top);
-        }
-        if (!wanted.fullscreen && (sec.wanted.width != wanted.width || sec.wanted.height != wanted.height)) {
-            SDL_SetWindowSize(sec.native.window, std::max(1, wanted.width), std::max(1, wanted.height));
-        }
+        if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
+        if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
     }
 
     void teardown() {
@@ -436,6 +485,7 @@ private:
     std::vector<Clock::time_point> deadlines_;
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;
+    std::uint64_t texture_serial_ = 0;
     bool screenshot_wanted_ = false;
     bool close_after_frame_ = false;
     bool closing_ = false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu_adapter.h"
 #include "platform/keys.h"
 
 namespace pralune::platform {
@@ -48,13 +49,17 @@ enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };
 // A texture owned by the shell's renderer; freed when the last handle goes.
 class GuiTexture {
 public:
+    // `serial` 0 means the id: fine where ids are never reused.
     GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
-               std::function<void(std::uint64_t)> release);
+               std::function<void(std::uint64_t)> release, std::uint64_t serial = 0);
     GuiTexture(const GuiTexture&) = delete;
     GuiTexture& operator=(const GuiTexture&) = delete;
     ~GuiTexture();
 
     std::uint64_t id() const { return id_; }
+    // Never given to another texture during the run; the renderer reuses the ids of freed
+    // textures, so this, not the id, tells whether a picture is still the same one.
+    std::uint64_t serial() const { return serial_; }
     // The value the GUI toolkit draws it by (ImTextureID).
     void* gui_id() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_)); }
     std::uint32_t width() const { return width_; }
@@ -63,6 +68,7 @@ public:
 
 private:
     std::uint64_t id_;
+    std::uint64_t serial_;
     std::uint32_t width_;
     std::uint32_t height_;
     std::string name_;
@@ -72,13 +78,20 @@ using TextureHandle = std::shared_ptr<GuiTexture>;
 
 // A second native window drawn in the same pass as the main one, with its own GUI context
 // and the main window's textures. Shown for every frame in which it is asked for; a frame
-// without it closes it.
+// without it closes it. It opens without taking the keyboard from the main window.
+// Title, place, size, full screen and decorations are applied when the window opens and
+// afterwards only when they differ from what was applied last, so a window manager is not
+// asked to move it on every frame.
 struct SecondaryWindow {
     std::string key;      // identity: another key means another window
     std::string title;
-    int left = 0, top = 0, width = 1920, height = 1080;
-    bool fullscreen = false;
+    int left = 0, top = 0, width = 1920, height = 1080;  // virtual-desktop pixels
+    bool fullscreen = false;  // covers the display that holds (left, top)
     bool decorated = true;
+    // What the window shows. When set and equal to the value of the last drawn frame, and
+    // nothing happened to the window since (input, exposure, resize), the frame is not drawn
+    // again: the window keeps its picture and costs nothing. Unset: drawn on every frame.
+    std::optional<std::uint64_t> content;
     // Runs once, with the new window's GUI context current, before its first frame.
     std::function<void()> init_context;
     // Draws the window's frame with its GUI context current; receives that window's input.
@@ -112,6 +125,7 @@ struct GpuInfo {
     std::string renderer;
     std::string vendor;
     std::string version;
+    std::optional<GlDriverFacts> driver;  // what a Mesa driver says of its device
 };
 
 // Builds the application once, before the first frame, with the main GUI context current.

@@ -43,20 +43,21 @@ std::optional<LoadedLibrary> try_load(const std::string& file) {
     return LoadedLibrary{std::move(*library), *api};
 }
 
-std::optional<std::filesystem::path> stored_copy_path(const PdfiumSearch& search) {
+std::optional<LoadedLibrary> load_stored_copy(const PdfiumSearch& search) {
     std::optional<std::filesystem::path> temp =
         search.temp_folder.empty() ? platform::temporary_folder() : std::optional(search.temp_folder);
     if (!temp) return std::nullopt;
-    return place_pdfium_stored_copy(*temp, platform::current_thread_number());
+    auto placed = place_pdfium_stored_copy(*temp, platform::current_thread_number());
+    if (!placed) return std::nullopt;
+    // A copy in a stand-in folder goes with `placed` once loaded (or refused).
+    return try_load(placed->file.string());
 }
 
 std::optional<LoadedLibrary> search_library(const PdfiumSearch& search) {
     for (const auto& file : search.libraries) {
         if (auto loaded = try_load(file)) return loaded;
     }
-    if (search.stored_copy) {
-        if (auto path = stored_copy_path(search)) return try_load(path->string());
-    }
+    if (search.stored_copy) return load_stored_copy(search);
     return std::nullopt;
 }
 
@@ -64,8 +65,8 @@ std::optional<LoadedLibrary> search_library(const PdfiumSearch& search) {
 
 std::string pdfium_bind_failed_text() {
     return "Falha ao carregar PDFium.\nTente usar o pacote Portable .zip (com libpdfium.so) ou instale as "
-           "bibliotecas de execução libc6 e libgcc-s1.\nby Ostrevo | " +
-           std::string(version_text());
+           "bibliotecas de execução " +
+           std::string(PDFIUM_RUNTIME_LIBRARIES) + ".\nby Ostrevo | " + std::string(version_text());
 }
 
 PdfiumSearch default_pdfium_search() {

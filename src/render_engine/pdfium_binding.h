@@ -22,6 +22,8 @@ extern platform::PoisonableMutex PDFIUM_INIT_LOCK;
 
 inline constexpr std::string_view PDFIUM_BIND_FAILED = "Failed to bind to PDFium";
 inline constexpr std::string_view PDFIUM_BIND_FAILED_CAPTION = "Pralune - Erro de Inicialização";
+// What PDFium needs of the system besides itself, named wherever a failure points the user to it.
+inline constexpr std::string_view PDFIUM_RUNTIME_LIBRARIES = "libc6 e libgcc-s1";
 // The box text shown before PDFIUM_BIND_FAILED, ending with the version.
 std::string pdfium_bind_failed_text();
 

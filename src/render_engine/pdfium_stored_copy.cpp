@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/file_replace.h"
-#include "platform/private_folder.h"
 #include "platform/trusted_file.h"
 
 extern "C" const std::uint8_t pralune_pdfium_stored_copy_bytes[];
@@ -19,17 +18,17 @@ std::string pdfium_stored_copy_folder_name(std::uint64_t thread_number) {
     return "pralune_ThreadId_" + std::to_string(thread_number) + "_";
 }
 
-std::optional<std::filesystem::path> place_pdfium_stored_copy(const std::filesystem::path& temp_folder,
-                                                              std::uint64_t thread_number) {
-    auto folder = platform::ensure_private_folder(temp_folder / pdfium_stored_copy_folder_name(thread_number));
+std::optional<PlacedStoredCopy> place_pdfium_stored_copy(const std::filesystem::path& temp_folder,
+                                                         std::uint64_t thread_number) {
+    auto folder = platform::PrivateTempFolder::open(temp_folder, pdfium_stored_copy_folder_name(thread_number));
     if (!folder) return std::nullopt;
-    std::filesystem::path file = *folder / "libpdfium.so";
+    std::filesystem::path file = folder->path() / "libpdfium.so";
     const auto bytes = pdfium_stored_copy();
     // A copy with the right bytes that others could write would be refused at load: write
     // it again rather than fail the binding.
-    if (platform::file_holds_bytes(file, bytes) && platform::writable_only_by_user_or_root(file)) return file;
-    if (!platform::replace_file_with_bytes(file, bytes)) return std::nullopt;
-    return file;
+    const bool reusable = platform::file_holds_bytes(file, bytes) && platform::writable_only_by_user_or_root(file);
+    if (!reusable && !platform::replace_file_with_bytes(file, bytes)) return std::nullopt;
+    return PlacedStoredCopy{std::move(*folder), std::move(file)};
 }
 
 }  // namespace pralune

@@ -6,11 +6,13 @@
 // through the shared audience queue.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "controller/thumbnail_messages.h"
 #include "outputs/network_outputs.h"
 #include "platform/process.h"
+#include "platform/program_search.h"
 #include "platform/ui_language.h"
 #include "platform_window/window_shell.h"
 #include "render_engine/render_worker.h"
@@ -64,15 +67,23 @@ struct AppServices {
     std::function<std::optional<std::string>()> pick_pdf_file;
     // The several-files dialog for "+ Adicionar" and "+ PDF"; empty when cancelled.
     std::function<std::vector<std::string>()> pick_pdf_files;
+    // The one-file dialog without a filter, for the logo image; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_any_file;
+    // Opens a web address in the browser; fails with the reason when nothing was opened.
+    std::function<std::expected<void, std::string>(std::string_view address)> open_link;
     // A QA capture that has not happened by then has failed.
     std::chrono::milliseconds qa_deadline{30'000};
     std::shared_ptr<QaOutcome> qa_outcome = std::make_shared<QaOutcome>();
     // The network senders the feed driver starts.
     FeedStarters feed_starters = real_feed_starters();
+    // The one-file dialog of "+ Adicionar video neste slide"; nothing when cancelled.
+    std::function<std::optional<std::string>()> pick_video_file;
+    // Folders searched for players after the PATH of `env`.
+    std::vector<std::string> program_folders = platform::standard_program_folders();
 };
 
 // The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached
-// workers, curl, the process environment, the system font folders and zenity.
+// workers, curl, the process environment, the system font folders, zenity and xdg-open.
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu);
 
 struct App final : platform::ShellApp {
@@ -123,6 +134,7 @@ struct App final : platform::ShellApp {
     std::string failed_logo_path;                       // not decoded again until the path changes
     std::unordered_set<std::string> previews_failed;    // not asked again during this run
     std::optional<PenDrag> pen_drag;
+    std::vector<std::string> held_dropped_files;        // dropped in a frame that V cut short
     bool qa_done = false;                                // the capture ended, one way or the other
     PanelMemory panel_memory;
     FontSet fonts;

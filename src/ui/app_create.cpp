@@ -1,7 +1,6 @@
 #include <imgui.h>
 
-#include <limits>
-
+#include "platform/decimal_number.h"
 #include "ui/app.h"
 
 namespace pralune::ui {
@@ -25,18 +24,7 @@ bool has_argument(const std::vector<std::string>& args, std::string_view name) {
 
 }  // namespace
 
-std::optional<std::uint64_t> parse_page_argument(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
-}
+std::optional<std::uint64_t> parse_page_argument(std::string_view text) { return platform::parse_decimal(text); }
 
 App::App(Controller controller_in, RenderProfile profile, Sender<ThumbnailJob> jobs,
          Receiver<ThumbnailResult> results, Preferences preferences_in, AppServices services_in)

@@ -4,7 +4,11 @@
 #include "ui/app_steps.h"
 #include "ui/header_bar.h"
 #include "ui/playlist_panel.h"
+#include "ui/preferences_panel.h"
+#include "ui/presenter_desk.h"
 #include "ui/slide_view.h"
+#include "ui/update_strip.h"
+#include "ui/web_links.h"
 
 namespace pralune::ui {
 
@@ -28,19 +32,17 @@ const SidePanel PRESENTER_DESK{"##presenter_desk", Side::Right,
                                PanelStyle{margins(16, 18), rgba(18, 25, 30, 225), rgba(31, 196, 181, 45)},
                                96, 1e9f, 370, true, false};
 
-// The strip's own content comes with the update strip; until then it shows the status text.
-void update_strip_frame(App& app) { ImGui::TextUnformatted(app.status_text.c_str()); }
+void update_strip_frame(App& app, const FrameContext& frame) {
+    const UpdateStripServices services{site_url(app.services.env), frame.now, app.services.start_update_check,
+                                       [&app](std::string_view address) { open_link(app.services, address); }};
+    update_strip(app.update_receiver, app.status_text, app.newer_release, app.last_update_check, services);
+}
 
-// The preferences window comes with its own part; its frame carries the close button and
-// the presenter tools already.
-void preferences_frame(App& app) {
-    label("Presenter Tools", TextStyle::Heading, rgba(235, 245, 242, 255), true);
-    push_colour(ImGuiCol_Text, rgba(235, 245, 242, 255));
-    ImGui::Checkbox("Enable Virtual Laser Pointer", &app.preferences.laser_enabled);
-    ImGui::Checkbox("Enable Pen (Click & Drag)", &app.preferences.pen_enabled);
-    ImGui::PopStyleColor();
-    space(8);
-    if (ImGui::Button("Fechar")) app.preferences.preferences_open = false;
+void preferences_frame(App& app, FrameContext& frame) {
+    bool close = false;
+    PreferencesView view = preferences_view(app, close, frame);
+    preferences_panel(view);
+    if (close) app.preferences.preferences_open = false;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     PanelLayout layout(panel_memory, viewport->WorkPos, viewport->WorkSize);
-    layout.side(UPDATE_STRIP, [&] { update_strip_frame(*this); });
+    layout.side(UPDATE_STRIP, [&] { update_strip_frame(*this, frame); });
 
     watch_video_player(*this, port);
     end_loading_transition(*this);
@@ -86,7 +88,10 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     send_thumbnail_jobs(*this);
     refresh_system_figures(*this, port, now);
     settle_pen_drag(controller, pen_drag, ImGui::IsMouseDown(ImGuiMouseButton_Left));
-    if (!input_step(*this, input, now)) return;
+    if (!input_step(*this, input, now)) {
+        end_frame_after_player_stop(*this, port, input, now);
+        return;
+    }
     handle_dropped_files(*this, input.dropped_files);
     load_logo(*this, port);
 
@@ -94,11 +99,11 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     layout.side(STATUS_BAR, [&] { status_bar(*this, frame); });
     if (preferences.preferences_open) {
         layout.side(COMPACT_PLAYLIST, [&] { compact_playlist_panel(*this); });
-        layout.side(PREFERENCES, [&] { preferences_frame(*this); });
+        layout.side(PREFERENCES, [&] { preferences_frame(*this, frame); });
     } else {
         layout.side(PLAYLIST, [&] { playlist_panel(*this); });
     }
-    if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [] {});
+    if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [&] { presenter_desk(*this, frame); });
     layout.central(PanelStyle{}, [&] { central_panel(*this, frame); });
     drive_network_feeds(*this, port, now);
 

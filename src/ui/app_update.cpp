@@ -1,19 +1,20 @@
-#include <imgui.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 #include <iostream>
-#include <sys/stat.h>
 
+#include "platform/file_metadata.h"
 #include "platform/image_file.h"
 #include "platform/version.h"
 #include "render_engine/premultiply.h"
 #include "ui/app.h"
 #include "ui/app_steps.h"
+#include "ui/audience_window.h"
 #include "ui/path_hash.h"
 #include "ui/playlist_ops.h"
+#include "ui/slide_media.h"
 #include "ui/slide_view.h"
 
 namespace pralune::ui {
@@ -21,11 +22,6 @@ namespace pralune::ui {
 namespace {
 
 using platform::Key;
-
-bool file_metadata_readable(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 bool in_playlist(const App& app, const std::string& path) {
     return std::find(app.controller.playlist.begin(), app.controller.playlist.end(), path) != app.controller.playlist.end();
@@ -71,11 +67,11 @@ void previous_step(App& app) {
     }
 }
 
-void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) {
-    switch (code) {
-        case 0: next_step(app); break;
-        case 1: previous_step(app); break;
-        case 2:
+void apply_audience_command(App& app, AudienceCommand command, Clock::time_point now) {
+    switch (command) {
+        case AudienceCommand::Next: next_step(app); break;
+        case AudienceCommand::Previous: previous_step(app); break;
+        case AudienceCommand::TogglePresenting:
             app.presenting = !app.presenting;
             if (app.presenting) {
                 app.presenting_since = now;
@@ -83,12 +79,11 @@ void apply_audience_command(App& app, std::uint8_t code, Clock::time_point now) 
                 app.presenting_since.reset();
             }
             break;
-        case 3: toggle_cut(app.controller, &Controller::screen_logo); break;
-        case 4:
+        case AudienceCommand::ToggleLogo: toggle_cut(app.controller, &Controller::screen_logo); break;
+        case AudienceCommand::Close:
             app.presenting = false;
             app.presenting_since.reset();
             break;
-        default: break;
     }
 }
 
@@ -99,6 +94,12 @@ Picture premultiplied_picture(platform::RgbaImage image) {
 }
 
 }  // namespace
+
+void close_main_window(App& app, platform::FramePort& port) {
+    // Once the window is gone no presentation runs, so no file may say one does.
+    delete_session_file(app.services.state_environment);
+    port.send_command(platform::ViewportCommand::Close);
+}
 
 bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit) {
     return elapsed > limit;
@@ -117,7 +118,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
                                           app.qa_capture_path->string(), written.error());
         }
         app.qa_done = true;
-        port.send_command(platform::ViewportCommand::Close);
+        close_main_window(app, port);
         return;
     }
     const auto elapsed = input.now - app.started_at;
@@ -137,7 +138,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
         if (c.status) reason += fmt::format(" ({})", *c.status);
         outcome.failure = reason;
         app.qa_done = true;
-        port.send_command(platform::ViewportCommand::Close);
+        close_main_window(app, port);
         return;
     }
     port.request_repaint_after(BUSY_REPAINT);
@@ -289,7 +290,7 @@ void send_thumbnail_jobs(App& app) {
     const std::vector<std::string> entries = c.playlist;
     for (const auto& p : entries) {
         if (p.empty() || app.thumb_textures.contains(p) || app.thumbs_requested.contains(p) ||
-            app.thumbs_failed.contains(p) || !file_metadata_readable(p)) {
+            app.thumbs_failed.contains(p) || !platform::path_metadata_readable(p)) {
             continue;
         }
         if (app.thumbnail_jobs.send(ThumbnailJob{p, 360, true})) app.thumbs_requested.insert(p);
@@ -297,7 +298,7 @@ void send_thumbnail_jobs(App& app) {
     if (!c.current_index || *c.current_index + 1 >= c.playlist.size()) return;
     const std::string& next = c.playlist[*c.current_index + 1];
     if (next.empty() || next == app.held_preview_path || next == app.preview_job_path ||
-        app.previews_failed.contains(next) || !file_metadata_readable(next)) {
+        app.previews_failed.contains(next) || !platform::path_metadata_readable(next)) {
         return;
     }
     (void)app.thumbnail_jobs.send(ThumbnailJob{next, c.render_width, false});
@@ -308,20 +309,32 @@ void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_poi
     if (app.render_profile.refresh_if_due(now)) port.request_repaint();
 }
 
+bool next_key_pressed(const platform::WindowInput& input, Key next_key) {
+    return pressed(input, next_key) || pressed(input, Key::Space) || pressed(input, Key::PageDown);
+}
+
+bool prev_key_pressed(const platform::WindowInput& input, Key prev_key) {
+    return pressed(input, prev_key) || pressed(input, Key::PageUp);
+}
+
 bool input_step(App& app, const platform::WindowInput& input, Clock::time_point now) {
     if (pressed(input, Key::Escape)) app.presenting = false;
-    std::vector<std::uint8_t> commands;
+    std::vector<AudienceCommand> commands;
     if (app.audience_queue) {
+        // A poisoned lock leaves the queue as it is, for good.
         if (auto guard = app.audience_queue->mutex.lock()) commands.swap(app.audience_queue->commands);
     }
-    for (std::uint8_t code : commands) {
-        if (app.video_player && code != 4) continue;  // dropped, not deferred, while a video plays
-        apply_audience_command(app, code, now);
+    for (const AudienceCommand command : commands) {
+        // Dropped, not deferred, while a video plays.
+        if (app.video_player && command != AudienceCommand::Close) continue;
+        apply_audience_command(app, command, now);
     }
+    // While a text field has the keyboard, letters, arrows and Space are typing.
+    if (input.text_input_active) return true;
     const Preferences& prefs = app.preferences;
     if (!app.video_player) {
-        if (pressed(input, prefs.next_key) || pressed(input, Key::Space) || pressed(input, Key::PageDown)) next_step(app);
-        if (pressed(input, prefs.prev_key) || pressed(input, Key::PageUp)) previous_step(app);
+        if (next_key_pressed(input, prefs.next_key)) next_step(app);
+        if (prev_key_pressed(input, prefs.prev_key)) previous_step(app);
         if (pressed(input, prefs.black_key)) toggle_cut(app.controller, &Controller::screen_black);
         if (pressed(input, prefs.white_key)) toggle_cut(app.controller, &Controller::screen_white);
         if (pressed(input, prefs.logo_key)) toggle_cut(app.controller, &Controller::screen_logo);
@@ -334,11 +347,23 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         app.video_error.reset();
         return false;
     }
+    if (pressed(input, Key::V)) play_slide_video(app);
     return true;
+}
+
+void end_frame_after_player_stop(App& app, platform::FramePort& port, const platform::WindowInput& input,
+                                 Clock::time_point now) {
+    app.held_dropped_files.insert(app.held_dropped_files.end(), input.dropped_files.begin(), input.dropped_files.end());
+    if (!app.held_dropped_files.empty()) port.request_repaint();
+    show_audience_window(app, port, now);
 }
 
 void handle_dropped_files(App& app, const std::vector<std::string>& dropped) {
     std::vector<std::string> paths;
+    for (const auto& p : app.held_dropped_files) {
+        if (!p.empty()) paths.push_back(p);
+    }
+    app.held_dropped_files.clear();
     for (const auto& p : dropped) {
         if (!p.empty()) paths.push_back(p);
     }
@@ -379,71 +404,6 @@ void load_logo(App& app, platform::FramePort& port) {
     app.logo_texture = port.make_texture("logo_screen", app.logo_pixels->width, app.logo_pixels->height,
                                          app.logo_pixels->pixels);
     app.loaded_logo_path = path;
-}
-
-bool presenting_started_recently(const std::optional<Clock::time_point>& since, Clock::time_point now) {
-    if (!since) return false;
-    const auto elapsed = now - *since;
-    return elapsed >= Clock::duration::zero() && elapsed < std::chrono::milliseconds(400);
-}
-
-AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_point now) {
-    const Controller& c = app.controller;
-    AudienceView view;
-    view.page_texture = texture_for_page(app, port, c.current_page);
-    view.laser = c.laser;
-    view.black = c.screen_black;
-    view.white = c.screen_white;
-    view.logo = c.screen_logo;
-    view.logo_texture = app.logo_texture;
-    view.logo_key = app.preferences.logo_key;
-    if (auto found = c.strokes.find(c.current_page); found != c.strokes.end()) view.strokes = found->second;
-    view.current_stroke = c.current_stroke;
-    view.strict_fullscreen = app.preferences.strict_fullscreen;
-    view.queue = app.audience_queue;
-    view.just_started = presenting_started_recently(app.presenting_since, now);
-    return view;
-}
-
-platform::SecondaryWindow audience_window_spec(const App& app) {
-    platform::SecondaryWindow window;
-    window.key = "audience_view";
-    window.title = std::string(translate(app.preferences.language, "audience_view"));
-    if (app.preferences.target_screen < app.monitors.size()) {
-        const MonitorInfo& m = app.monitors[app.preferences.target_screen];
-        window.left = m.left;
-        window.top = m.top;
-        window.width = m.width;
-        window.height = m.height;
-    }
-    window.fullscreen = app.preferences.strict_fullscreen;
-    window.decorated = !app.preferences.strict_fullscreen;
-    return window;
-}
-
-void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
-    if (!app.presenting) {
-        app.presenting_since.reset();
-        return;
-    }
-    if (!app.presenting_since) app.presenting_since = now;
-    platform::SecondaryWindow window = audience_window_spec(app);
-    auto view = std::make_shared<AudienceView>(audience_view(app, port, now));
-    // The audience picture itself comes with the audience window; until then the window
-    // stands black and passes its close request on.
-    window.draw = [view](const platform::WindowInput& input) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 1));
-        ImGui::Begin("##audience", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::End();
-        ImGui::PopStyleColor();
-        if (input.close_requested && view->queue) {
-            if (auto guard = view->queue->mutex.lock()) view->queue->commands.push_back(4);
-        }
-    };
-    port.show_secondary(std::move(window));
 }
 
 }  // namespace pralune::ui

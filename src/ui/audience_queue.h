@@ -1,6 +1,6 @@
 #pragma once
 // The commands the audience window queues for the next frame of the main window, one byte
-// each: 0 next slide, 1 previous slide, 2 present or stop, 3 logo screen, 4 close.
+// each.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ enum class AudienceCommand : std::uint8_t { Next = 0, Previous = 1, TogglePresen
 
 struct AudienceQueue {
     platform::PoisonableMutex mutex;
-    std::vector<std::uint8_t> commands;  // guarded by mutex
+    std::vector<AudienceCommand> commands;  // guarded by mutex
 };
 
 using SharedAudienceQueue = std::shared_ptr<AudienceQueue>;

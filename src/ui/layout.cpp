@@ -91,6 +91,9 @@ void PanelLayout::side(const SidePanel& panel, const std::function<void()>& cont
         ImGui::SetNextWindowSize(ImVec2(HANDLE, b.y - a.y));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        // Without this the toolkit widens the handle to its minimum window size (32), and
+        // the handle, drawn above the panel, takes the clicks of the panel's first widgets.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
         ImGui::Begin((panel.id + "##edge").c_str(), nullptr, PANEL_FLAGS | ImGuiWindowFlags_NoBackground);
         ImGui::InvisibleButton("edge", ImVec2(HANDLE, std::max(1.0f, b.y - a.y)));
         if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
@@ -99,7 +102,7 @@ void PanelLayout::side(const SidePanel& panel, const std::function<void()>& cont
             remembered = std::clamp(size + (panel.side == Side::Left ? dx : -dx), panel.min_size, panel.max_size);
         }
         ImGui::End();
-        ImGui::PopStyleVar(2);
+        ImGui::PopStyleVar(3);
     }
     switch (panel.side) {
         case Side::Top: min_.y = b.y; break;

@@ -41,15 +41,19 @@ bool monitor_list_due(std::chrono::steady_clock::duration since_last) {
 
 void target_monitor_row(std::uint64_t& target_screen, std::vector<MonitorInfo>& monitors,
                         std::chrono::steady_clock::time_point& enumerated_at,
-                        std::chrono::steady_clock::time_point now) {
+                        std::chrono::steady_clock::time_point now,
+                        const std::function<std::vector<MonitorInfo>()>& enumerate, float right_edge) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Monitor da apresentacao:");
     ImGui::SameLine();
     const bool clicked = ImGui::Button("Atualizar");
     if (clicked || monitor_list_due(now - enumerated_at)) {
-        monitors = enumerate_monitors();
+        monitors = enumerate ? enumerate() : std::vector<MonitorInfo>{};
         enumerated_at = now;
     }
     ImGui::SameLine();
+    // The toolkit's default combo width rarely fits beside the label in a side panel.
+    if (ImGui::GetCursorScreenPos().x + ImGui::CalcItemWidth() > right_edge) ImGui::NewLine();
     const std::string closed = monitor_combo_text(target_screen, monitors);
     if (ImGui::BeginCombo("##target_screen_combo", closed.c_str())) {
         monitor_choice_menu(target_screen, monitors);

@@ -3,6 +3,7 @@
 // screen number handed to a video player. Monitors are referred to by their list position.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,12 @@ std::string monitor_entry_text(std::size_t index, const MonitorInfo& monitor);
 bool monitor_list_due(std::chrono::steady_clock::duration since_last);
 
 // The preferences row "Monitor da apresentacao:" with "Atualizar" and the combo box
-// "target_screen_combo"; re-enumerates on the button or when the list is due.
+// "target_screen_combo"; re-enumerates through `enumerate` on the button or when the list
+// is due. The combo box moves to the next line when it would pass `right_edge`.
 void target_monitor_row(std::uint64_t& target_screen, std::vector<MonitorInfo>& monitors,
                         std::chrono::steady_clock::time_point& enumerated_at,
-                        std::chrono::steady_clock::time_point now);
+                        std::chrono::steady_clock::time_point now,
+                        const std::function<std::vector<MonitorInfo>()>& enumerate, float right_edge);
 // The entries of the open combo box; true when the index changed.
 bool monitor_choice_menu(std::uint64_t& target_screen, const std::vector<MonitorInfo>& monitors);
 

@@ -1,7 +1,7 @@
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
-
+#include "platform/browser_link.h"
+#include "platform/decimal_number.h"
 #include "platform/file_dialog.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
@@ -14,12 +14,23 @@ namespace pralune::ui {
 
 namespace {
 
-// A dialog program that cannot start counts as a cancel; the operator's log says why.
-std::vector<std::string> pdf_dialog(platform::DialogChoice choice) {
-    auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"}, choice);
-    if (chosen) return std::move(*chosen);
-    spdlog::error("[pralune::ui] File dialog: {}", chosen.error());
-    return {};
+// A dialog program that cannot start counts as a cancelled dialog, with one error record.
+std::optional<std::string> pick_file(const std::optional<platform::FileFilter>& filter) {
+    auto chosen = platform::pick_one_file(filter);
+    if (!chosen) {
+        spdlog::error("[pralune::ui] {}", chosen.error());
+        return std::nullopt;
+    }
+    return *chosen;
+}
+
+std::vector<std::string> pick_pdf_files() {
+    auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"}, platform::DialogChoice::SeveralFiles);
+    if (!chosen) {
+        spdlog::error("[pralune::ui] {}", chosen.error());
+        return {};
+    }
+    return std::move(*chosen);
 }
 
 }  // namespace
@@ -29,7 +40,7 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.args = std::move(args);
     s.enumerate_monitors = [] { return enumerate_monitors(); };
     s.detect_render_profile = [gpu] {
-        return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor));
+        return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor, gpu.driver));
     };
     s.start_render_worker = [](RenderWorkerArgs args) { pralune::start_render_worker(std::move(args)); };
     s.start_thumbnail_worker = [](ThumbnailWorkerArgs args) {
@@ -40,16 +51,15 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.choose_font = [] { return choose_interface_font(interface_font_candidates(), platform::system_font_folders()); };
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
-    s.pick_pdf_file = [] {
-        std::vector<std::string> chosen = pdf_dialog(platform::DialogChoice::OneFile);
-        return chosen.empty() ? std::nullopt : std::optional<std::string>(std::move(chosen.front()));
-    };
-    s.pick_pdf_files = [] { return pdf_dialog(platform::DialogChoice::SeveralFiles); };
+    s.pick_pdf_file = [] { return pick_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_pdf_files = [] { return pick_pdf_files(); };
+    s.pick_video_file = [] { return pick_file(platform::FileFilter{"MP4", "mp4"}); };
+    s.pick_any_file = [] { return pick_file(std::nullopt); };
+    s.open_link = [](std::string_view address) { return platform::open_in_browser(address); };
     // Window tests shorten the QA deadline; whole seconds, 1 to 600.
     if (auto seconds = platform::read_process_env("PRALUNE_QA_DEADLINE_S")) {
-        char* end = nullptr;
-        const long value = std::strtol(seconds->c_str(), &end, 10);
-        if (end && *end == '\0' && value >= 1 && value <= 600) s.qa_deadline = std::chrono::seconds(value);
+        const auto value = platform::parse_decimal(*seconds);
+        if (value && *value >= 1 && *value <= 600) s.qa_deadline = std::chrono::seconds(*value);
     }
     return s;
 }

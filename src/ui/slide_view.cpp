@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "render_engine/pdfium_binding.h"
 #include "ui/app.h"
 #include "ui/playlist_ops.h"
 #include "ui/translate.h"
@@ -19,19 +20,6 @@ constexpr Rgba MUTED = rgba(160, 176, 174, 255);
 constexpr Rgba PEN_RED = rgba(255, 0, 0, 255);
 constexpr Rgba LASER_RED = rgba(202, 0, 0, 150);
 constexpr Rgba FRAME_STROKE = rgba(45, 58, 63, 255);
-
-void paint_polyline(ImDrawList* dl, const std::vector<SlidePoint>& points, SlideRect rect) {
-    std::vector<ImVec2> screen;
-    screen.reserve(points.size());
-    for (const auto& p : points) {
-        const ScreenPoint s = to_screen(p, rect);
-        // Repeated points (a pointer held still) would put notches in the line.
-        if (!screen.empty() && screen.back().x == s.x && screen.back().y == s.y) continue;
-        screen.emplace_back(s.x, s.y);
-    }
-    if (screen.size() < 2) return;
-    dl->AddPolyline(screen.data(), static_cast<int>(screen.size()), to_u32(PEN_RED), 0, 3.0f);
-}
 
 void rendering_placeholder(FrameContext& frame) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -97,6 +85,19 @@ void centred_wrapped_label(std::string_view text, TextStyle style, Rgba colour, 
 
 }  // namespace
 
+void paint_pen_stroke(ImDrawList* dl, const std::vector<SlidePoint>& points, SlideRect rect, float width) {
+    std::vector<ImVec2> screen;
+    screen.reserve(points.size());
+    for (const auto& p : points) {
+        const ScreenPoint s = to_screen(p, rect);
+        // Repeated points (a pointer held still) would put notches in the line.
+        if (!screen.empty() && screen.back().x == s.x && screen.back().y == s.y) continue;
+        screen.emplace_back(s.x, s.y);
+    }
+    if (screen.size() < 2) return;
+    dl->AddPolyline(screen.data(), static_cast<int>(screen.size()), to_u32(PEN_RED), 0, width);
+}
+
 ImVec2 fit_size(float width, float height, ImVec2 available) {
     if (width <= 0 || height <= 0 || available.x <= 0 || available.y <= 0) return ImVec2(0, 0);
     const float scale = std::min(available.x / width, available.y / height);
@@ -112,6 +113,11 @@ std::string loading_time_text(std::chrono::steady_clock::duration elapsed) {
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
     const float seconds = static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f;
     return fmt::format("Tempo {:.1f}s", seconds);
+}
+
+std::string load_error_hint() {
+    // The same system libraries that the bind-failure box names.
+    return fmt::format("Verifique as bibliotecas {}, PDFium e permissoes da pasta TEMP.", PDFIUM_RUNTIME_LIBRARIES);
 }
 
 std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page) {
@@ -191,10 +197,10 @@ void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 avail
     }
     if (auto found = app.controller.strokes.find(page); found != app.controller.strokes.end()) {
         for (const auto& stroke : found->second) {
-            if (stroke.points.size() >= 2) paint_polyline(dl, stroke.points, rect);
+            if (stroke.points.size() >= 2) paint_pen_stroke(dl, stroke.points, rect, 3.0f);
         }
     }
-    if (!app.controller.current_stroke.empty()) paint_polyline(dl, app.controller.current_stroke, rect);
+    if (!app.controller.current_stroke.empty()) paint_pen_stroke(dl, app.controller.current_stroke, rect, 3.0f);
     dl->PopClipRect();
     ImGui::SetCursorScreenPos(start);
     ImGui::Dummy(available);
@@ -221,8 +227,7 @@ void welcome_card(App& app, FrameContext& frame) {
         space(10);
         centred_wrapped_label(*c.status, TextStyle::Normal, rgba(196, 65, 73, 255), left, column);
         space(10);
-        centred_wrapped_label("Verifique o VC++ Redistributable, PDFium e permissoes da pasta TEMP.", TextStyle::Small,
-                              MUTED, left, column);
+        centred_wrapped_label(load_error_hint(), TextStyle::Small, MUTED, left, column);
     } else if (c.current_path) {
         if (!c.current_path->empty()) {
             centred_label("Carregando PDF", TextStyle::Heading, LIGHT, left, column);

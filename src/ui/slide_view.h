@@ -26,11 +26,17 @@ void current_slide_view(App& app, FrameContext& frame);
 void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 available, std::uint64_t page);
 void welcome_card(App& app, FrameContext& frame);
 
+// An open polyline in opaque red through the stroke's points mapped into `rect`.
+void paint_pen_stroke(ImDrawList* dl, const std::vector<SlidePoint>& points, SlideRect rect, float width);
+
 // The largest size of the picture's proportions that fits in `available`.
 ImVec2 fit_size(float width, float height, ImVec2 available);
 // Width of the welcome card's column for the available width.
 float welcome_card_width(float available, bool preferences_open);
 // "Tempo {:.1}s" for the time since the load started.
 std::string loading_time_text(std::chrono::steady_clock::duration elapsed);
+
+// The hint below a load error: what to check on this system.
+std::string load_error_hint();
 
 }  // namespace pralune::ui

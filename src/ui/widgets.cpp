@@ -96,4 +96,25 @@ Response toolbar_button(std::string_view text, Rgba fill) {
     return button_of_size(text, fill, ImVec2(128, 30), true, BUTTON_TEXT);
 }
 
+Rgba link_colour() {
+    const ImVec4 bg = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    const float luminance = 0.2126f * bg.x + 0.7152f * bg.y + 0.0722f * bg.z;
+    return luminance < 0.5f ? rgba(90, 170, 255, 255) : rgba(0, 92, 190, 255);
+}
+
+Response hyperlink(std::string_view text) {
+    const Rgba colour = link_colour();
+    push_colour(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    const bool hovered = ImGui::IsItemHovered();
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), to_u32(colour), 1.0f);
+    }
+    return Response{hovered, hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)};
+}
+
 }  // namespace pralune::ui

@@ -41,4 +41,9 @@ ImVec2 framed_button_size(std::string_view text, ImVec2 min_size);
 Response framed_button(std::string_view text, Rgba fill, ImVec2 min_size, bool enabled = true,
                        Rgba text_colour = BUTTON_TEXT);
 
+// Text in the link colour, underlined while hovered, with the hand pointer; the colour
+// suits the window's background (light blue on a dark one, dark blue on a light one).
+Response hyperlink(std::string_view text);
+Rgba link_colour();
+
 }  // namespace pralune::ui

@@ -144,6 +144,8 @@ private:
 std::expected<Release, std::string> read_release(std::string_view body) {
     // The library's lexer would skip a byte-order mark; the feed is plain JSON text.
     if (body.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("byte-order mark"));
+    // The lexer takes a NUL byte for the end of input and would ignore whatever follows it.
+    if (body.find('\0') != std::string_view::npos) return std::unexpected(std::string("NUL byte"));
     ReleaseSax sax;
     bool ok = false;
     try {

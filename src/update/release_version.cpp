@@ -1,5 +1,6 @@
 #include "update/release_version.h"
 
+#include "platform/decimal_number.h"
 #include "platform/version.h"
 
 namespace pralune::update {
@@ -7,15 +8,9 @@ namespace {
 
 // An optional "+", then one or more decimal digits, within 32 bits; leading zeros allowed.
 std::optional<std::uint32_t> parse_number(std::string_view piece) {
-    if (piece.starts_with('+')) piece.remove_prefix(1);
-    if (piece.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : piece) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > UINT32_MAX) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    const auto value = platform::parse_decimal(piece);
+    if (!value || *value > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "update/update_fetch.h"
 
-#include <cstdlib>
-
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "platform/version.h"
@@ -28,8 +27,8 @@ bool is_valid_port(std::string_view port) {
 
 UpdateFetchOptions update_fetch_options_from_environment() {
     UpdateFetchOptions options;
-    if (const char* curl = std::getenv("BRISQUEL_CURL")) options.curl_path = curl;
-    if (const char* host = std::getenv("BRISQUEL_UPDATE_HOST")) options.host = host;
+    if (auto curl = platform::read_process_env("BRISQUEL_CURL")) options.curl_path = std::move(*curl);
+    if (auto host = platform::read_process_env("BRISQUEL_UPDATE_HOST")) options.host = std::move(*host);
     return options;
 }
 
@@ -74,7 +73,7 @@ std::vector<std::string> update_client_argv(const UpdateFetchOptions& options) {
             feed_address(options.host)};
 }
 
-UpdateStatus run_update_fetch(const UpdateFetchOptions& options) {
+UpdateStatus run_update_fetch(const UpdateFetchOptions& options, const std::function<bool()>& abandoned) {
     if (!is_valid_update_host(options.host)) return UpdateStatus::failed(TEXT_CANNOT_CHECK);
     platform::SpawnOptions spawn;
     spawn.argv = update_client_argv(options);
@@ -85,15 +84,20 @@ UpdateStatus run_update_fetch(const UpdateFetchOptions& options) {
     spawn.extra_env = options.extra_env;
     auto child = platform::ChildProcess::spawn(spawn);
     if (!child) return UpdateStatus::failed(TEXT_CANNOT_CHECK);
-    auto status = child->wait();
-    if (!status) return UpdateStatus::failed(TEXT_CANNOT_CHECK);
+    auto ended = child->wait_unless(abandoned);
+    if (!ended) return UpdateStatus::failed(TEXT_CANNOT_CHECK);
+    // Nobody waits for the answer any more; the client has been killed and reaped.
+    if (!*ended) return UpdateStatus::failed(TEXT_CANNOT_CHECK);
+    const platform::ExitStatus& status = **ended;
     // A non-zero exit and a client ended by a signal alike mean no usable answer.
-    if (status->code != 0) return UpdateStatus::failed(TEXT_NO_CONNECTION);
+    if (status.code != 0) return UpdateStatus::failed(TEXT_NO_CONNECTION);
     return parse_update_feed(child->captured_stdout(), version_text());
 }
 
 void fetch_update_feed(Sender<UpdateStatus> sender, const UpdateFetchOptions& options) {
-    (void)sender.send(run_update_fetch(options));
+    // A receiver that stopped waiting (the "--check-updates" wait ran out, the window closed)
+    // abandons the check: its client must not outlive it.
+    (void)sender.send(run_update_fetch(options, [&sender] { return sender.receiver_gone(); }));
 }
 
 Receiver<UpdateStatus> start_update_check() noexcept {

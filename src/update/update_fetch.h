@@ -1,6 +1,7 @@
 #pragma once
 // One update check: the system's curl downloads the feed on a short-lived thread, and the
 // outcome arrives as exactly one UpdateStatus on the check's own channel.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,12 @@ std::string feed_address(std::string_view host);
 // The client's whole argument vector, program first.
 std::vector<std::string> update_client_argv(const UpdateFetchOptions& options);
 
-// Runs the client to its end and maps the outcome; blocks for the client's whole run.
-UpdateStatus run_update_fetch(const UpdateFetchOptions& options);
+// Runs the client to its end and maps the outcome; blocks for the client's whole run, or
+// until `abandoned` answers true, which kills and reaps the client.
+UpdateStatus run_update_fetch(const UpdateFetchOptions& options, const std::function<bool()>& abandoned = {});
 
 // Thread body of a check: sends one status and releases the sending end. A receiver that
-// is already gone just drops the status.
+// is gone drops the status; one that goes while the client runs has the client killed.
 void fetch_update_feed(Sender<UpdateStatus> sender, const UpdateFetchOptions& options);
 
 // Starts a check on a detached thread and returns at once with the receiving end. A thread

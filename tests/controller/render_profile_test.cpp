@@ -37,27 +37,51 @@ TEST(RenderProfile, LabelFollowsTheDeviceType) {
     }
 }
 
-TEST(RenderProfile, OpenGlStringsGiveTheDeviceType) {
+// Renderer and vendor strings as common drivers give them, with what a Mesa driver also
+// reports of its device (nothing for NVIDIA's own driver, or without GLX).
+TEST(RenderProfile, DriverAndStringsGiveTheDeviceType) {
+    using platform::GlDriverFacts;
+    const GlDriverFacts software{false, true};
+    const GlDriverFacts own_memory{true, false};
+    const GlDriverFacts shared_memory{true, true};
     struct Case {
         std::string_view renderer;
         std::string_view vendor;
+        std::optional<GlDriverFacts> driver;
         GpuDeviceType type;
     };
+    const std::string_view navi = "AMD Radeon RX 6700 XT (navi22, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)";
+    const std::string_view apu = "AMD Radeon 780M (gfx1103_r1, LLVM 15.0.7, DRM 3.54, 6.5.0-0.deb12.4-amd64)";
+    const std::string_view arc = "Mesa Intel(R) Arc(tm) A770 Graphics (DG2)";
+    const std::string_view iris = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)";
     const Case cases[] = {
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa", GpuDeviceType::Cpu},
-        {"softpipe", "Mesa", GpuDeviceType::Cpu},
-        {"Software Rasterizer (swrast)", "Mesa Project", GpuDeviceType::Cpu},
-        {"virgl (NVIDIA GeForce RTX 3060)", "Red Hat", GpuDeviceType::VirtualGpu},
-        {"SVGA3D; build: RELEASE", "VMware, Inc.", GpuDeviceType::VirtualGpu},
-        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "Intel", GpuDeviceType::IntegratedGpu},
-        {"AMD Radeon Graphics (radeonsi, renoir, LLVM 15.0.6)", "AMD", GpuDeviceType::IntegratedGpu},
-        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "NVIDIA Corporation", GpuDeviceType::DiscreteGpu},
-        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", "AMD", GpuDeviceType::DiscreteGpu},
-        {"Some Future GPU", "Nobody", GpuDeviceType::Other},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa/X.org", software, GpuDeviceType::Cpu},
+        {"softpipe", "Mesa/X.org", software, GpuDeviceType::Cpu},
+        {"NV136", "nouveau", own_memory, GpuDeviceType::DiscreteGpu},
+        {navi, "AMD", own_memory, GpuDeviceType::DiscreteGpu},
+        {apu, "AMD", shared_memory, GpuDeviceType::IntegratedGpu},
+        {iris, "Intel", shared_memory, GpuDeviceType::IntegratedGpu},
+        {arc, "Intel", own_memory, GpuDeviceType::DiscreteGpu},
+        {"virgl (NVIDIA GeForce RTX 3060/PCIe/SSE2)", "Mesa/X.org", own_memory, GpuDeviceType::VirtualGpu},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "NVIDIA Corporation", std::nullopt, GpuDeviceType::DiscreteGpu},
+        {"NVIDIA Tegra X1 (nvgpu)/integrated", "NVIDIA Corporation", std::nullopt, GpuDeviceType::IntegratedGpu},
+        // Strings alone (no GLX to ask): the last resort.
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mesa", std::nullopt, GpuDeviceType::Cpu},
+        {"softpipe", "Mesa", std::nullopt, GpuDeviceType::Cpu},
+        {"Software Rasterizer (swrast)", "Mesa Project", std::nullopt, GpuDeviceType::Cpu},
+        {"virgl (NVIDIA GeForce RTX 3060)", "Red Hat", std::nullopt, GpuDeviceType::VirtualGpu},
+        {"SVGA3D; build: RELEASE", "VMware, Inc.", std::nullopt, GpuDeviceType::VirtualGpu},
+        {"NV136", "nouveau", std::nullopt, GpuDeviceType::DiscreteGpu},
+        {iris, "Intel", std::nullopt, GpuDeviceType::IntegratedGpu},
+        {arc, "Intel", std::nullopt, GpuDeviceType::DiscreteGpu},
+        {"AMD Radeon Graphics (radeonsi, renoir, LLVM 15.0.6)", "AMD", std::nullopt, GpuDeviceType::IntegratedGpu},
+        {apu, "AMD", std::nullopt, GpuDeviceType::IntegratedGpu},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", "AMD", std::nullopt, GpuDeviceType::DiscreteGpu},
+        {"Some Future GPU", "Nobody", std::nullopt, GpuDeviceType::Other},
     };
     for (const Case& c : cases) {
-        const auto adapter = platform::gl_adapter(c.renderer, c.vendor);
-        EXPECT_EQ(adapter.device_type, c.type) << c.renderer;
+        const auto adapter = platform::gl_adapter(c.renderer, c.vendor, c.driver);
+        EXPECT_EQ(adapter.device_type, c.type) << c.renderer << (c.driver ? " (driver)" : " (strings)");
         EXPECT_EQ(adapter.name, c.renderer);
         EXPECT_EQ(adapter.backend, "Gl");
     }

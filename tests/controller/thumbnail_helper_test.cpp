@@ -112,8 +112,7 @@ TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
     auto missing = spawn_thumbnail_helper("png", 360,
                                           {.exe_path = dir/ "no-such-program", .folder = dir.path()});
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().starts_with("spawn thumbnail helper: ")) << missing.error();
-    EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
+    EXPECT_EQ(missing.error(), "spawn thumbnail helper: No such file or directory");
 }
 
 TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
@@ -188,6 +187,29 @@ TEST(ThumbnailWorker, ServesJobsInOrderAndEndsWhenTheSenderGoes) {
 
 namespace pralune {
 namespace {
+
+// When the user's thumbnail folder is refused, each job's stand-in goes when the job ends:
+// nothing piles up in the temporary folder, whatever the job's outcome.
+TEST(ThumbnailHelper, RefusedFolderLeavesNothingBehind) {
+    const std::string name = "pralune_thumbnails_" + std::to_string(::geteuid());
+    for (bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "another user's" : "writable by others");
+        if (foreign && ::geteuid() != 0) continue;  // only root can hand a folder to someone else
+        test::TempFolder temp;
+        test::ScopedEnv tmpdir("TMPDIR", temp.path().c_str());
+        const auto planted = temp / name;
+        ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
+        ASSERT_EQ(foreign ? ::chown(planted.c_str(), 65534, 65534) : ::chmod(planted.c_str(), 0777), 0);
+        const ThumbnailHelperConfig config{.exe_path = FAKE_HELPER, .poll_interval = 25ms, .folder = {}};
+        for (const char* mode : {"png", "png", "exit1", "garbage"}) {
+            SCOPED_TRACE(mode);
+            const auto image = spawn_thumbnail_helper(mode, 5, config);
+            EXPECT_EQ(image.has_value(), std::string(mode) == "png");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);
+            EXPECT_TRUE(std::filesystem::is_empty(planted));
+        }
+    }
+}
 
 // The program itself as its helper, on a generated PDF.
 TEST(ThumbnailHelper, RealProgramRendersTheFirstPage) {

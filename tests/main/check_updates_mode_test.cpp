@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "mode_runner.h"
 #include "platform/threads.h"
+#include "update/update_fetch.h"
 
 namespace pralune::cli {
 namespace {
@@ -87,6 +91,28 @@ TEST(CheckUpdates, StatusArrivingDuringTheWaitIsTaken) {
     EXPECT_EQ(finish_update_check({"pralune", "--check-updates", (dir / "u.json").string()}, std::move(receiver), 10s), 0);
     late.join();
     EXPECT_EQ(test::read_file((dir / "u.json").string()), std::string(UP_TO_DATE_DOC));
+}
+
+// A client that never ends is killed and reaped once the wait runs out: nothing of the
+// check outlives the mode.
+TEST(CheckUpdates, AbandonedClientIsKilledAndReaped) {
+    test::TempFolder dir;
+    const auto pid_file = dir / "curl.pid";
+    update::UpdateFetchOptions options;
+    options.curl_path = std::string(PRALUNE_TEST_PROGRAMS) + "/fake_curl";
+    options.host = "updates.test";
+    options.extra_env = {"FAKE_CURL_HANG=1", "FAKE_CURL_PID_FILE=" + pid_file.string()};
+    auto receiver = update::start_update_check(options);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+    const auto pid_text = test::read_file(pid_file.string());
+    ASSERT_TRUE(pid_text) << "the fake client never started";
+    const pid_t pid = std::stoi(*pid_text);
+    ASSERT_EQ(::kill(pid, 0), 0);
+
+    EXPECT_EQ(finish_update_check({"pralune", "--check-updates", (dir / "u.json").string()}, std::move(receiver), 100ms), 1);
+    // Reaped, not a zombie: the process id no longer exists.
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 // The wiring in the real program: an HTTPS client that cannot be started fails the check.

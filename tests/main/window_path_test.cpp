@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <source_location>
 #include <stdexcept>
 #include <stdlib.h>
@@ -156,6 +157,40 @@ TEST(WindowPathProgram, NoDisplayEndsWithTheStartBox) {
     EXPECT_NE(run.output.find("\n\nDica: tente atualizar drivers de GPU/OpenGL.\nby Ostrevo | v3.2.0 (build 1236)\nError: "),
               std::string::npos)
         << run.output;
+}
+
+// A display that is named but cannot be reached: the program ends at once with the start
+// box, whose text also reaches standard error although a box was tried (nothing blocks:
+// the dialog program cannot open the display either).
+TEST(WindowPathProgram, UnreachableDisplayEndsWithTheStartTextOnStandardError) {
+    int free_display = 200;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(free_display)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(free_display) + "-lock")) {
+        ++free_display;
+    }
+    test::TempFolder dir;
+    const std::vector<std::string> common = {"PRALUNE_NO_MESSAGE_BOX=", "SDL_VIDEODRIVER=",
+                                             std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl",
+                                             "FAKE_CURL_ARGS=" + (dir / "curl_args.txt").string(),
+                                             "BRISQUEL_STATE_DIR=" + (dir / "state").string()};
+    const std::vector<std::vector<std::string>> displays = {
+        {"DISPLAY=:" + std::to_string(free_display), "WAYLAND_DISPLAY="},
+        {"DISPLAY=", "WAYLAND_DISPLAY=pralune-no-such-wayland-socket"},
+    };
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display[0] + " " + display[1]);
+        auto env = common;
+        env.insert(env.end(), display.begin(), display.end());
+        // `timeout` ends a program that would otherwise run unseen for ever (exit code 124).
+        const test::ModeRun run = test::run_pralune({"60", PRALUNE_BUILD_DIR "/pralune"}, "/usr/bin/timeout", env);
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_NE(run.output.find("Pralune - Erro\nErro ao iniciar a aplicação:\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\n\nDica: tente atualizar drivers de GPU/OpenGL.\nby Ostrevo | v3.2.0 (build 1236)\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("\nError: "), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir / "curl_args.txt")) << "an update check was started";
+    }
 }
 
 }  // namespace

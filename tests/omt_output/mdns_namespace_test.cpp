@@ -94,5 +94,38 @@ TEST(MdnsNamespace, ProbeRefusesWhereAnyInterfaceButLoopbackExists) {
     EXPECT_EQ(test::run_command({"unshare", "-rn", "sh", "-c", script, program, (temp / "probe.txt").string()}), 7);
 }
 
+// Another machine on a network without a gateway: each veth pair leads to a namespace of
+// its own where python3-zeroconf browses. Every peer must resolve the service with the
+// address of the interface it is reached through, never loopback; with two pairs the second
+// one appears only after the responder started, so it must be picked up on the way.
+TEST(MdnsNamespace, ZeroconfPeersSeeTheAddressOfTheirOwnInterface) {
+    const std::string veth_check =
+        "ip link set lo up && unshare -n true && ip link add prl9a type veth peer name prl9b";
+    if (test::run_command({"unshare", "-rn", "sh", "-c", veth_check}) != 0) {
+        GTEST_SKIP() << "cannot create network namespaces with veth pairs (unshare -rn); skipped";
+    }
+    if (test::run_command({"/usr/bin/python3", "-c", "import zeroconf"}) != 0) {
+        GTEST_SKIP() << "python3-zeroconf is not installed (scripts/setup.sh installs it); skipped";
+    }
+    for (const auto& [pairs, late] : {std::pair{1, 0}, std::pair{2, 1}}) {
+        SCOPED_TRACE(std::to_string(pairs) + " pair(s)");
+        test::TempFolder out;
+        const int status = test::run_command(
+            {"unshare", "-rn", "sh", PRALUNE_SOURCE_DIR "/tests/support/mdns_veth_network.sh", std::to_string(pairs),
+             std::to_string(late), PRALUNE_TEST_PROGRAMS "/mdns_interface_probe",
+             PRALUNE_SOURCE_DIR "/tests/support/mdns_browse.py", out.path().string()},
+            /*show_output=*/true);
+        ASSERT_EQ(status, 0);
+        for (int i = 0; i < pairs; ++i) {
+            std::ifstream in(out / ("peer" + std::to_string(i) + ".txt"));
+            std::stringstream seen;
+            seen << in.rdbuf();
+            EXPECT_EQ(seen.str(), "STUDIO-PC (Didev)._omt._tcp.local.\t6400\tstudio-pc.local.\t10." + std::to_string(i) +
+                                      ".0.1\n")
+                << "peer " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pralune

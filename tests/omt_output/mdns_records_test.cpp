@@ -102,6 +102,18 @@ TEST(MdnsRecords, MalformedMessagesAskForNothing) {
     for (const auto& c : cases) EXPECT_EQ(mdns_kinds_asked(c.message, service), 0u) << c.what;
 }
 
+// Only the first questions of a message are read: a crafted query cannot make every one
+// of thousands of questions cost a walk.
+TEST(MdnsRecords, QuestionsPastTheLimitAreNotRead) {
+    const auto service = sample();
+    const DnsName other{"_http", "_tcp", "local"};
+    for (const unsigned at : {MDNS_MAX_QUESTIONS, MDNS_MAX_QUESTIONS + 1}) {
+        std::vector<DnsTestQuestion> questions(at - 1, DnsTestQuestion{other, dns_type::PTR});
+        questions.push_back({SERVICE, dns_type::PTR});
+        EXPECT_EQ(mdns_kinds_asked(dns_test_query(questions), service), at <= MDNS_MAX_QUESTIONS ? MDNS_PTR : 0u) << at;
+    }
+}
+
 TEST(MdnsRecords, ResponsesCarryTheAnswersAndWhatResolvesThem) {
     const auto service = sample();
     struct Case {
@@ -164,7 +176,7 @@ TEST(MdnsRecords, RecordsWithBadNamesAreRefused) {
         {"empty host label", [](MdnsServiceRecord& r) { r.host_name = "box..local."; }, false},
         {"host only \".local.\"", [](MdnsServiceRecord& r) { r.host_name = ".local."; }, false},
         {"host without final dot", [](MdnsServiceRecord& r) { r.host_name = "box.local"; }, true},
-        {"no address", [](MdnsServiceRecord& r) { r.addresses.clear(); }, false},
+        {"no address: each interface's own", [](MdnsServiceRecord& r) { r.addresses.clear(); }, true},
         {"TXT item over 255 bytes", [](MdnsServiceRecord& r) { r.txt = {std::string(256, 't')}; }, false},
         {"TXT item of 255 bytes", [](MdnsServiceRecord& r) { r.txt = {std::string(255, 't')}; }, true},
     };

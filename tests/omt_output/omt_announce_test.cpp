@@ -4,6 +4,11 @@
 
 #include <map>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "platform/mdns_records.h"
+
 #include "fake_announcer.h"
 
 namespace pralune {
@@ -44,12 +49,44 @@ TEST(OmtAnnounce, InstanceAndHostNamesFollowTheComputerName) {
     }
 }
 
-TEST(OmtAnnounce, LocalAddressFallsBackToLoopback) {
-    using A = platform::Ipv4Address;
-    EXPECT_EQ(omt_local_address(A{10, 1, 2, 3}), (A{10, 1, 2, 3}));
-    EXPECT_EQ(omt_local_address(A{0, 0, 0, 0}), (A{127, 0, 0, 1})) << "no route";
-    EXPECT_EQ(omt_local_address(std::nullopt), (A{127, 0, 0, 1})) << "no socket";
-    EXPECT_EQ(platform::local_ipv4_toward({{127, 0, 0, 1}, 80}), (A{127, 0, 0, 1}));
+// A DNS label holds 63 bytes: the sender name gives way, never in the middle of a character.
+TEST(OmtAnnounce, LongInstanceNameIsCutToSixtyThreeBytes) {
+    const std::string e_acute = "\xC3\xA9";
+    std::string accents;
+    for (int i = 0; i < 30; ++i) accents += e_acute;
+    const std::string long_computer(62, 'c');
+    struct Case {
+        std::string computer;
+        std::string sender;
+        std::string instance;
+    } cases[] = {
+        {"STUDIO-PC", std::string(51, 'a'), "STUDIO-PC (" + std::string(51, 'a') + ")"},  // exactly 63
+        {"STUDIO-PC", std::string(52, 'a'), "STUDIO-PC (" + std::string(51, 'a') + ")"},
+        {"STUDIO-PC", accents, "STUDIO-PC (" + accents.substr(0, 50) + ")"},  // 25 whole characters
+        {long_computer, "Didev", long_computer.substr(0, 62) + " "},           // no room for the sender
+    };
+    for (const auto& c : cases) {
+        const auto names = omt_service_names(c.computer, c.sender);
+        EXPECT_EQ(names.instance_name, c.instance) << c.sender;
+        EXPECT_LE(names.instance_name.size(), 63u);
+        EXPECT_EQ(names.shortened, c.computer.size() + c.sender.size() + 3 > 63) << c.sender;
+    }
+
+    // The announcement goes out under the cut name, with one warning.
+    auto log = std::make_shared<test::FakeAnnouncements>();
+    OmtAnnounceSources s;
+    s.announcer = test::fake_announcer_factory(log);
+    s.computer_name = sources({{"COMPUTERNAME", "STUDIO-PC"}}, std::nullopt);
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("announce_test", sink));
+    auto handle = omt_announce_service(accents, 6400, s);
+    spdlog::set_default_logger(previous);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(log->records.size(), 1u);
+    EXPECT_EQ(log->records[0].instance_name, "STUDIO-PC (" + accents.substr(0, 50) + ")");
+    EXPECT_TRUE(platform::prepare_mdns_service(log->records[0]));
+    EXPECT_EQ(sink->last_formatted().size(), 1u);
 }
 
 TEST(OmtAnnounce, RegistersTheRecordOrGivesNothing) {
@@ -57,7 +94,6 @@ TEST(OmtAnnounce, RegistersTheRecordOrGivesNothing) {
     OmtAnnounceSources s;
     s.announcer = test::fake_announcer_factory(log);
     s.computer_name = sources({{"COMPUTERNAME", "STUDIO-PC"}}, std::nullopt);
-    s.route_address = [] { return platform::Ipv4Address{192, 168, 0, 7}; };
 
     auto handle = omt_announce_service("Didev", 6400, s);
     ASSERT_NE(handle, nullptr);
@@ -66,7 +102,7 @@ TEST(OmtAnnounce, RegistersTheRecordOrGivesNothing) {
     EXPECT_EQ(r.service_type, "_omt._tcp.local.");
     EXPECT_EQ(r.instance_name, "STUDIO-PC (Didev)");
     EXPECT_EQ(r.host_name, "STUDIO-PC.local.");
-    EXPECT_EQ(r.addresses, (std::vector<platform::Ipv4Address>{{192, 168, 0, 7}}));
+    EXPECT_TRUE(r.addresses.empty()) << "each interface is answered with its own address";
     EXPECT_EQ(r.port, 6400);
     EXPECT_TRUE(r.txt.empty());
 

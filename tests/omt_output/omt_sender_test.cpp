@@ -287,6 +287,7 @@ TEST(OmtSender, DropWhileIdleReturnsQuicklyAndReleasesTheCodec) {
 TEST(OmtSender, HostileAndBrokenReceiversLeaveTheOthersServed) {
     OmtLimits limits;
     limits.stuck_timeout = 1s;
+    limits.subscribe_timeout = 60s;  // the junk sender never subscribes; here only its junk counts
     auto run = start({"Didev", 256, 256, 30, 0, 0}, limits);
     const auto port = port_of(run);
     auto good = connect_subscribed(port);
@@ -351,6 +352,22 @@ TEST(OmtSender, ConnectionsBeyondTheCapAreClosed) {
     std::this_thread::sleep_for(100ms);  // end of stream frees the place
     auto d = connect_subscribed(port);
     EXPECT_TRUE(d.read_packet(2s));
+}
+
+// Connections that never subscribe cannot shut receivers out: at the cap the oldest idle
+// one makes room, and each is closed once the subscribe timeout has passed.
+TEST(OmtSender, IdleConnectionsNeverKeepASubscriberOut) {
+    auto run = start({"Didev", 8, 8, 30, 0, 0});
+    const auto port = port_of(run);
+    std::vector<OmtTestReceiver> idle;
+    for (int i = 0; i < 40; ++i) idle.push_back(OmtTestReceiver::connect(port).value());
+    std::this_thread::sleep_for(100ms);  // let the worker take them all in
+
+    auto good = connect_subscribed(port);
+    ASSERT_TRUE(run.sender.send_black());
+    EXPECT_TRUE(good.read_packet(2s)) << "the subscriber was shut out";
+    for (auto& connection : idle) EXPECT_TRUE(connection.closed_by_sender(10s));
+    EXPECT_TRUE(good.read_packet(2s)) << "the subscriber is kept";
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <string>
@@ -139,6 +141,58 @@ TEST(OmtSubscription, ReadingStopsAtThePerPassCapAndClosesOnEndOfStream) {
 
     ::shutdown(pair.peer, SHUT_WR);
     EXPECT_EQ(omt_read_subscriptions(pair.client, limits), OmtClientStatus::Closed);
+}
+
+TEST(OmtClients, AdmittedConnectionsHaveKeepAliveAndTheOldestIdleOneMakesRoom) {
+    auto listener = platform::TcpListener::open_any_interface(0).value();
+    const std::uint16_t port = listener.local_port().value();
+    OmtLimits limits;
+    limits.max_clients = 2;
+    OmtClientMap clients;
+    std::vector<test::OmtTestReceiver> peers;
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    // Admits one more connection at `t0 + seconds`; gives its peer endpoint.
+    auto admit = [&](int seconds) -> std::optional<platform::Ipv4Endpoint> {
+        peers.push_back(test::OmtTestReceiver::connect(port).value());
+        std::optional<platform::AcceptedConnection> connection;
+        for (int i = 0; i < 1000 && !connection; ++i) connection = listener.accept();
+        if (!connection) return std::nullopt;
+        const auto peer = connection->peer;
+        if (!omt_admit_client(clients, std::move(*connection), t0 + std::chrono::seconds(seconds), limits)) {
+            return std::nullopt;
+        }
+        return peer;
+    };
+    const auto first = admit(0);
+    ASSERT_TRUE(first);
+    int on = 0;
+    int idle = 0;
+    socklen_t size = sizeof on;
+    const int fd = clients.at(*first).stream.native_handle();
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size), 0);
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size), 0);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(idle, 10);
+
+    const auto second = admit(1);
+    ASSERT_TRUE(second);
+    clients.at(*second).subscribed = clients.at(*second).ever_subscribed = true;
+    const auto third = admit(2);  // full: the idle first one goes
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(clients.contains(*first));
+    EXPECT_EQ(clients.size(), 2u);
+    clients.at(*third).ever_subscribed = true;
+    EXPECT_FALSE(admit(3)) << "every place is held by a subscriber";
+    EXPECT_EQ(clients.size(), 2u);
+
+    // Without ever subscribing a connection goes after the timeout; one that has stays.
+    clients.at(*third).ever_subscribed = false;
+    omt_close_unsubscribed(clients, t0 + std::chrono::seconds(2) + limits.subscribe_timeout, limits);
+    EXPECT_EQ(clients.size(), 2u);
+    omt_close_unsubscribed(clients, t0 + std::chrono::seconds(2) + limits.subscribe_timeout + std::chrono::milliseconds(1),
+                           limits);
+    EXPECT_EQ(clients.size(), 1u);
+    EXPECT_TRUE(clients.contains(*second));
 }
 
 }  // namespace

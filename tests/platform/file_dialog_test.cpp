@@ -1,91 +1,90 @@
-// The file dialog through a fake dialog program on PATH: zenity first, kdialog when zenity
-// cannot start, a cancel that does not fall through, and no program at all.
-#include "platform/file_dialog.h"
-#include "platform/whole_file.h"
-
+// The file-open dialog through fake zenity and kdialog programs on a test PATH.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fstream>
 
+#include "platform/file_dialog.h"
+#include "support/fake_programs.h"
 #include "support/scoped_env.h"
 #include "support/scratch_dir.h"
 
-namespace pralune::platform {
+namespace pralune::test {
 namespace {
 
-struct DialogCase {
-    const char* name;
-    std::vector<std::string> programs;  // names the fake answers to on PATH
-    std::optional<std::string> output;  // what the dialog prints; none: cancelled
-    DialogChoice choice;
-    std::expected<std::vector<std::string>, std::string> result;
-    std::string args;  // what the programs were given, call by call
-};
-
-void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
-
-const std::string ZENITY_SEVERAL = "--call--\n--file-selection\n--multiple\n--separator=\n\n--file-filter=PDF | *.pdf\n";
-const std::string KDIALOG_SEVERAL = "--call--\n--getopenfilename\n.\nPDF (*.pdf)\n--multiple\n--separate-output\n";
-
-class FileDialog : public testing::TestWithParam<DialogCase> {};
-
-TEST_P(FileDialog, ChoosesThroughTheFirstProgramThatStarts) {
-    const DialogCase& c = GetParam();
-    test::ScratchDir scratch;
+TEST(FileDialog, ZenityThenKdialogAndNoProgramIsAFailure) {
+    ScratchDir scratch;
     const auto bin = scratch.path() / "bin";
     std::filesystem::create_directories(bin);
-    for (const auto& name : c.programs) {
-        std::filesystem::create_symlink(std::string(PRALUNE_TEST_PROGRAMS) + "/fake_zenity", bin / name);
-    }
-    const auto args = scratch.path() / "args.txt";
-    test::ScopedEnv path("PATH", bin.c_str());
-    test::ScopedEnv record("FAKE_DIALOG_ARGS", args.c_str());
-    std::optional<test::ScopedEnv> choice;
-    if (c.output) choice.emplace("FAKE_DIALOG_CHOICE", scratch.write("choice.txt", *c.output).c_str());
+    ScopedEnv path("PATH", bin.c_str());
+    const platform::FileFilter mp4{"MP4", "mp4"};
 
-    const auto got = open_file_dialog(FileFilter{"PDF", "pdf"}, c.choice);
-    ASSERT_EQ(got.has_value(), c.result.has_value()) << (got ? "chosen" : got.error());
-    if (got) {
-        EXPECT_EQ(*got, *c.result);
-    } else {
-        EXPECT_EQ(got.error().rfind("no file dialog could be started (zenity: ", 0), 0u) << got.error();
-        EXPECT_NE(got.error().find("; kdialog: "), std::string::npos) << got.error();
-    }
-    auto seen = read_whole_file(args);
-    EXPECT_EQ(seen ? std::string(seen->begin(), seen->end()) : std::string(), c.args);
+    auto none = platform::pick_one_file(mp4);
+    ASSERT_FALSE(none);
+    EXPECT_NE(none.error().find("zenity"), std::string::npos) << none.error();
+    EXPECT_NE(none.error().find("kdialog"), std::string::npos) << none.error();
+
+    const auto kdialog = install_fake(bin, "kdialog");
+    std::ofstream(kdialog.string() + ".print") << "/v/from kdialog.mp4\n";
+    auto chosen = platform::pick_one_file(mp4);
+    ASSERT_TRUE(chosen) << chosen.error();
+    EXPECT_EQ(*chosen, "/v/from kdialog.mp4");
+    EXPECT_EQ(wait_record(kdialog)->args, (std::vector<std::string>{"--getopenfilename", ".", "MP4 (*.mp4)"}));
+
+    // zenity comes first; printing nothing is a cancelled dialog.
+    const auto zenity = install_fake(bin, "zenity");
+    chosen = platform::pick_one_file(mp4);
+    ASSERT_TRUE(chosen) << chosen.error();
+    EXPECT_FALSE(*chosen);
+    EXPECT_EQ(wait_record(zenity)->args, (std::vector<std::string>{"--file-selection", "--file-filter=MP4 | *.mp4"}));
+    std::ofstream(zenity.string() + ".print") << "/v/clip.mp4\n";
+    chosen = platform::pick_one_file(mp4);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, "/v/clip.mp4");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, FileDialog,
-    testing::Values(
-        // A line feed separates the paths, so "|" and spaces stay inside a name.
-        DialogCase{"zenity_several", {"zenity", "kdialog"}, "/d/a b.pdf\n/d/c|d.PDF\n", DialogChoice::SeveralFiles,
-                   std::vector<std::string>{"/d/a b.pdf", "/d/c|d.PDF"}, ZENITY_SEVERAL},
-        DialogCase{"kdialog_when_zenity_is_missing", {"kdialog"}, "/d/a.pdf\n/d/b.pdf", DialogChoice::SeveralFiles,
-                   std::vector<std::string>{"/d/a.pdf", "/d/b.pdf"}, KDIALOG_SEVERAL},
-        // A cancel is an answer: kdialog is not asked next.
-        DialogCase{"zenity_cancelled", {"zenity", "kdialog"}, std::nullopt, DialogChoice::SeveralFiles,
-                   std::vector<std::string>{}, ZENITY_SEVERAL},
-        DialogCase{"one_file", {"zenity"}, "/d/one.pdf\n", DialogChoice::OneFile, std::vector<std::string>{"/d/one.pdf"},
-                   "--call--\n--file-selection\n--file-filter=PDF | *.pdf\n"},
-        DialogCase{"no_program", {}, "/d/a.pdf\n", DialogChoice::SeveralFiles, std::unexpected(std::string()), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FileDialogOutput, OnePathPerLineWithoutEmptyLines) {
-    EXPECT_EQ(dialog_output_paths(""), std::vector<std::string>{});
-    EXPECT_EQ(dialog_output_paths("\n"), std::vector<std::string>{});
-    EXPECT_EQ(dialog_output_paths("/a.pdf"), std::vector<std::string>{"/a.pdf"});
-    EXPECT_EQ(dialog_output_paths("/a.pdf\n\n/b c.pdf\n"), (std::vector<std::string>{"/a.pdf", "/b c.pdf"}));
+// Several files: one path per line, so "|" and spaces stay inside a name; a cancel in zenity
+// is an answer and kdialog is not asked next.
+TEST(FileDialog, SeveralFilesOnePerLine) {
+    const std::vector<std::string> zenity_args{"--file-selection", "--multiple", "--separator=", "",
+                                               "--file-filter=PDF | *.pdf"};
+    const std::vector<std::string> kdialog_args{"--getopenfilename", ".", "PDF (*.pdf)", "--multiple",
+                                                "--separate-output"};
+    const struct {
+        const char* name;
+        std::vector<std::string> programs;
+        std::optional<std::string> printed;  // by the first program; none: prints nothing
+        std::vector<std::string> chosen;
+        const char* answered_by;
+    } cases[] = {
+        {"zenity", {"zenity", "kdialog"}, "/d/a b.pdf\n/d/c|d.PDF\n", {"/d/a b.pdf", "/d/c|d.PDF"}, "zenity"},
+        {"kdialog without zenity", {"kdialog"}, "/d/a.pdf\n\n/d/b.pdf", {"/d/a.pdf", "/d/b.pdf"}, "kdialog"},
+        {"zenity cancelled", {"zenity", "kdialog"}, std::nullopt, {}, "zenity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const auto bin = scratch.path() / "bin";
+        for (const auto& program : c.programs) install_fake(bin, program);
+        if (c.printed) std::ofstream((bin / c.programs.front()).string() + ".print") << *c.printed;
+        ScopedEnv path("PATH", bin.c_str());
+        const auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"},
+                                                       platform::DialogChoice::SeveralFiles);
+        ASSERT_TRUE(chosen) << chosen.error();
+        EXPECT_EQ(*chosen, c.chosen);
+        const std::string answered = c.answered_by;
+        EXPECT_EQ(wait_record(bin / answered)->args, answered == "zenity" ? zenity_args : kdialog_args);
+        if (answered == "zenity") {
+            EXPECT_FALSE(std::filesystem::exists(bin / "kdialog.args"));
+        }
+    }
 }
 
-TEST(FileDialogOutput, OneFileKeepsItsCallForm) {
-    test::ScratchDir scratch;
-    test::ScopedEnv path("PATH", (scratch.path() / "nothing").c_str());
-    EXPECT_EQ(pick_one_file(FileFilter{"MP4", "mp4"}), std::nullopt);
-    EXPECT_EQ(zenity_argv(FileFilter{"MP4", "mp4"}),
-              (std::vector<std::string>{"zenity", "--file-selection", "--file-filter=MP4 | *.mp4"}));
-    EXPECT_EQ(kdialog_argv(std::nullopt), (std::vector<std::string>{"kdialog", "--getopenfilename", "."}));
+TEST(FileDialog, OutputIsOnePathPerLineWithoutEmptyLines) {
+    EXPECT_EQ(platform::dialog_output_paths(""), std::vector<std::string>{});
+    EXPECT_EQ(platform::dialog_output_paths("\n"), std::vector<std::string>{});
+    EXPECT_EQ(platform::dialog_output_paths("/a.pdf"), std::vector<std::string>{"/a.pdf"});
+    EXPECT_EQ(platform::dialog_output_paths("/a.pdf\n\n/b c.pdf\n"), (std::vector<std::string>{"/a.pdf", "/b c.pdf"}));
 }
 
 }  // namespace
-}  // namespace pralune::platform
+}  // namespace pralune::test

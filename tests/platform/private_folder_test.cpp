@@ -52,5 +52,31 @@ TEST(PrivateFolder, NeverUsesAFolderOthersCouldTamperWith) {
     }
 }
 
+TEST(PrivateTempFolder, StandInGoesWithItsOwnerWantedFolderStays) {
+    test::TempFolder scratch;
+    {
+        auto wanted = PrivateTempFolder::open(scratch.path(), "mine");
+        ASSERT_TRUE(wanted) << wanted.error();
+        EXPECT_EQ(wanted->path(), scratch / "mine");
+        EXPECT_FALSE(wanted->is_stand_in());
+    }
+    EXPECT_TRUE(is_private_folder(scratch / "mine"));
+
+    ASSERT_EQ(::chmod((scratch / "mine").c_str(), 0777), 0);
+    std::filesystem::path stand_in_path;
+    {
+        auto stand_in = PrivateTempFolder::open(scratch.path(), "mine");
+        ASSERT_TRUE(stand_in) << stand_in.error();
+        EXPECT_TRUE(stand_in->is_stand_in());
+        stand_in_path = stand_in->path();
+        test::write_file_bytes(stand_in_path / "inside" / "file", "x");
+        PrivateTempFolder moved = std::move(*stand_in);  // only the last owner removes it
+        EXPECT_TRUE(std::filesystem::exists(stand_in_path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(stand_in_path));
+    EXPECT_TRUE(std::filesystem::exists(scratch / "mine"));
+    EXPECT_EQ(per_user_name("pralune_x_"), "pralune_x_" + std::to_string(::geteuid()));
+}
+
 }  // namespace
 }  // namespace pralune::platform

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -79,9 +80,26 @@ TEST(Process, MissingProgramNamesItAndTheReason) {
         options.search_path = search;
         auto child = ChildProcess::spawn(options);
         ASSERT_FALSE(child);
-        EXPECT_NE(child.error().find(program), std::string::npos) << child.error();
-        EXPECT_NE(child.error().find("No such file or directory"), std::string::npos) << child.error();
+        EXPECT_EQ(child.error(), "cannot start \"" + program + "\": No such file or directory");
+        // A caller that names the program itself takes the reason alone.
+        options.failure_names_program = false;
+        auto bare = ChildProcess::spawn(options);
+        ASSERT_FALSE(bare);
+        EXPECT_EQ(bare.error(), "No such file or directory");
     }
+}
+
+TEST(Process, FailedWaitGivesOnlyTheSystemReason) {
+    SpawnOptions options;
+    options.argv = {"/bin/true"};
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child) << child.error();
+    // Reaped behind the handle's back, so its own wait fails.
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child->pid(), &raw, 0), child->pid());
+    auto state = child->try_wait();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error(), "No child processes");
 }
 
 TEST(Process, ChildInheritsOnlyTheStandardStreams) {

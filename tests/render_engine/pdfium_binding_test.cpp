@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -151,36 +152,56 @@ TEST(PdfiumBinding, ProcessesWritingTheStoredCopyTogetherEachLoadAWholeOne) {
     }
 }
 
-TEST(PdfiumBinding, UnsafeStoredCopyFolderIsReplacedByAFreshPrivateOne) {
+std::set<std::string> entry_names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A refused folder gets a private stand-in for one binding; once the library is loaded the
+// stand-in and its copy are gone, so repeated bindings (one per thumbnail process) leave
+// nothing behind.
+TEST(PdfiumBinding, UnsafeStoredCopyFolderGetsAStandInThatIsGoneOnceLoaded) {
     const std::string name = "pralune_ThreadId_" + std::to_string(platform::current_thread_number()) + "_";
     struct Case {
         const char* what;
-        void (*plant)(const fs::path& at, const fs::path& elsewhere);
+        bool (*plant)(const fs::path& at, const fs::path& elsewhere);
     } cases[] = {
         {"writable by others", [](const fs::path& at, const fs::path&) {
              fs::create_directory(at);
              fs::permissions(at, fs::perms::all);
+             return true;
          }},
         {"a link to another folder", [](const fs::path& at, const fs::path& elsewhere) {
              fs::create_directory(elsewhere);
              fs::create_directory_symlink(elsewhere, at);
+             return true;
          }},
-        {"a file", [](const fs::path& at, const fs::path&) { ASSERT_TRUE(test::write_file_bytes(at, "x")); }},
+        {"a file", [](const fs::path& at, const fs::path&) { return test::write_file_bytes(at, "x"); }},
+        {"another user's", [](const fs::path& at, const fs::path&) {
+             // Only root can hand a folder to someone else.
+             return ::geteuid() == 0 && ::mkdir(at.c_str(), 0700) == 0 && ::chown(at.c_str(), 65534, 65534) == 0;
+         }},
     };
+    test::TempFolder docs;
+    const auto pdf = docs / "one.pdf";
+    ASSERT_TRUE(test::write_pdf(pdf, test::PdfSpec{{test::PdfPage{}}, {}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempFolder temp;
-        c.plant(temp / name, temp / "elsewhere");
-        bind_and_use(stored_copy_only(temp.path()), temp);
-
-        std::vector<fs::path> fresh;
-        for (const auto& entry : fs::directory_iterator(temp.path())) {
-            const std::string entry_name = entry.path().filename().string();
-            if (entry_name.size() == name.size() + 6 && entry_name.starts_with(name)) fresh.push_back(entry.path());
+        if (!c.plant(temp / name, temp / "elsewhere")) continue;
+        const auto before = entry_names(temp.path());
+        for (int run = 0; run < 3; ++run) {
+            PdfiumEngine engine(stored_copy_only(temp.path()));
+            auto bound = engine.bind();
+            ASSERT_TRUE(bound) << bound.error();
+            // Loaded from a stand-in beside the refused folder, which is already gone.
+            EXPECT_TRUE(library_mapped(temp / name));
+            EXPECT_EQ(entry_names(temp.path()), before);
+            ASSERT_EQ(engine.open_document(pdf.string()).value(), 1u);
+            EXPECT_TRUE(engine.render_page(0, 50));
         }
-        ASSERT_EQ(fresh.size(), 1u);
-        EXPECT_EQ(read_file(fresh[0] / "libpdfium.so"), read_file(BUILD_LIBRARY));
-        EXPECT_EQ(fs::status(fresh[0]).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(entry_names(temp.path()), before);
         EXPECT_FALSE(fs::exists(temp / name / "libpdfium.so"));
         EXPECT_FALSE(fs::exists(temp / "elsewhere" / "libpdfium.so"));
     }

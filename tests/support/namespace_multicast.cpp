@@ -8,18 +8,44 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace pralune::test {
 
-bool only_loopback() {
+namespace {
+
+bool every_interface(const std::function<bool(const std::string&)>& allowed) {
     struct if_nameindex* names = ::if_nameindex();
     if (names == nullptr) return false;
-    bool only_lo = true;
-    for (const struct if_nameindex* n = names; n->if_index != 0; ++n) only_lo = only_lo && std::string(n->if_name) == "lo";
+    bool all = true;
+    for (const struct if_nameindex* n = names; n->if_index != 0; ++n) all = all && allowed(n->if_name);
     ::if_freenameindex(names);
-    return only_lo;
+    return all;
+}
+
+}  // namespace
+
+bool only_loopback() {
+    return every_interface([](const std::string& name) { return name == "lo"; });
+}
+
+bool only_loopback_and_test_pairs() {
+    return every_interface([](const std::string& name) { return name == "lo" || name.starts_with("prl"); });
+}
+
+std::unique_ptr<platform::MdnsResponder> start_test_responder(const platform::MdnsServiceRecord& record) {
+    auto responder = platform::MdnsResponder::start();
+    if (!responder) {
+        std::fprintf(stderr, "%s\n", responder.error().c_str());
+        return nullptr;
+    }
+    if (auto ok = (*responder)->register_service(record); !ok) {
+        std::fprintf(stderr, "%s\n", ok.error().c_str());
+        return nullptr;
+    }
+    return std::move(*responder);
 }
 
 int open_mdns_listener() {

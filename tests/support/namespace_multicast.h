@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+
+#include "platform/mdns_responder.h"
 
 namespace pralune::test {
 
@@ -14,6 +17,12 @@ inline constexpr const char* NAMESPACE_SETUP = "ip link set lo up multicast on &
 
 // True when loopback is the only network interface.
 bool only_loopback();
+// True when every interface but loopback is one of the tests' own veth ends ("prl...").
+bool only_loopback_and_test_pairs();
+
+// The real responder with `record` registered; says why on standard error and gives
+// nothing when it cannot start or refuses the record.
+std::unique_ptr<platform::MdnsResponder> start_test_responder(const platform::MdnsServiceRecord& record);
 
 // A UDP socket on port 5353 (shared) that has joined 224.0.0.251; -1 on failure.
 int open_mdns_listener();

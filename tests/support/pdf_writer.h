@@ -54,6 +54,15 @@ struct PdfPage {
     std::vector<PdfColourBox> boxes;  // drawn below the text
 };
 
+// A page of the given size with one line of text.
+inline PdfPage text_page(double width, double height, std::string line) {
+    PdfPage p;
+    p.width = width;
+    p.height = height;
+    p.lines = {std::move(line)};
+    return p;
+}
+
 struct PdfSpec {
     std::vector<PdfPage> pages;
     // Keep only this many leading bytes: a broken file.

@@ -18,11 +18,10 @@ struct DrawnArea {
 
 // The bounding box of the vertices of `window` drawn in `colour` (as the GUI draws it),
 // counting only those inside `within` when it is given.
-inline std::optional<DrawnArea> drawn_in(const char* window, ui::Rgba colour,
+inline std::optional<DrawnArea> drawn_in(const char* window, ImU32 wanted,
                                          std::optional<DrawnArea> within = std::nullopt) {
     ImGuiWindow* w = ImGui::FindWindowByName(window);
     if (!w || !w->DrawList) return std::nullopt;
-    const ImU32 wanted = ui::to_u32(colour);
     std::optional<DrawnArea> area;
     for (const ImDrawVert& v : w->DrawList->VtxBuffer) {
         if (v.col != wanted) continue;
@@ -35,6 +34,20 @@ inline std::optional<DrawnArea> drawn_in(const char* window, ui::Rgba colour,
         area->max = ImVec2(std::max(area->max.x, v.pos.x), std::max(area->max.y, v.pos.y));
     }
     return area;
+}
+inline std::optional<DrawnArea> drawn_in(const char* window, ui::Rgba colour,
+                                         std::optional<DrawnArea> within = std::nullopt) {
+    return drawn_in(window, ui::to_u32(colour), within);
+}
+
+// Whether `window` drew with the texture of GUI id `texture` in the last rendered frame.
+inline bool draws_texture(const char* window, void* texture) {
+    ImGuiWindow* w = ImGui::FindWindowByName(window);
+    if (!w || !w->DrawList) return false;
+    for (const ImDrawCmd& cmd : w->DrawList->CmdBuffer) {
+        if (cmd.ElemCount > 0 && cmd.TextureId == texture) return true;
+    }
+    return false;
 }
 
 }  // namespace pralune::test

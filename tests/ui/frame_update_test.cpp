@@ -54,10 +54,13 @@ TEST(QaCapture, ScreenshotIsWrittenThenTheWindowCloses) {
     ScratchDir out;
     const auto path = out.path() / "shot.png";
     QaRig rig(path.string());
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
     platform::WindowInput input;
     input.screenshot = grey_shot();
     rig.frame(5s, input);
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    // The window closes, so no file may claim a presentation is running.
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
     EXPECT_TRUE(rig.app->services.qa_outcome->written);
     auto back = platform::read_image_file(path);
     ASSERT_TRUE(back);
@@ -103,8 +106,10 @@ TEST(QaCapture, ScreenshotThatNeverArrivesEndsAtTheDeadline) {
     ASSERT_TRUE(has_command(rig.port, ViewportCommand::Screenshot));
     rig.frame(30s);
     EXPECT_FALSE(has_command(rig.port, ViewportCommand::Close));
+    ASSERT_TRUE(std::filesystem::exists(rig.session_file()));
     rig.frame(30s + 1ms);
     EXPECT_TRUE(has_command(rig.port, ViewportCommand::Close));
+    EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
     ASSERT_TRUE(rig.app->services.qa_outcome->failure);
     EXPECT_EQ(*rig.app->services.qa_outcome->failure, "QA capture: no screenshot arrived within 30 s");
     EXPECT_FALSE(rig.app->services.qa_outcome->written);
@@ -434,7 +439,8 @@ TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     EXPECT_TRUE(app.controller.screen_white);
     {
         auto guard = app.audience_queue->mutex.lock();
-        app.audience_queue->commands = {0, 0, 2};
+        app.audience_queue->commands = {ui::AudienceCommand::Next, ui::AudienceCommand::Next,
+                                        ui::AudienceCommand::TogglePresenting};
     }
     rig.frame(30ms);
     EXPECT_EQ(app.controller.current_page, 2u);  // stops at the last page
@@ -531,16 +537,6 @@ TEST(AudienceWindow, ViewCarriesThePageStrokesAndCuts) {
 namespace pralune::test {
 namespace {
 
-platform::ChildProcess start_player(std::vector<std::string> argv) {
-    platform::SpawnOptions o;
-    o.argv = std::move(argv);
-    o.stdout_mode = platform::ChildOutput::Discard;
-    o.stderr_mode = platform::ChildOutput::Discard;
-    auto child = platform::ChildProcess::spawn(o);
-    EXPECT_TRUE(child) << child.error();
-    return std::move(*child);
-}
-
 bool process_alive(int pid) { return ::kill(pid, 0) == 0; }
 
 TEST(VideoPlayer, RunningPlayerRepaintsAndAnEndedOneIsForgotten) {
@@ -571,11 +567,15 @@ TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {
     rig.frame(10ms, input);
     EXPECT_FALSE(app.video_player);
     EXPECT_FALSE(process_alive(pid));
-    // Nothing after the input step ran: no dropped file, no audience window.
+    // The panels did not run, but the dropped file waits for the next frame and the
+    // audience window stays up.
     EXPECT_TRUE(app.controller.playlist.empty());
-    EXPECT_TRUE(rig.port.secondaries.empty());
-    EXPECT_FALSE(app.presenting_since);
+    EXPECT_EQ(rig.port.secondaries.size(), 1u);
+    EXPECT_TRUE(app.presenting_since);
+    EXPECT_GE(rig.port.repaints_now, 1);
+    rig.port.clear();
     rig.frame(20ms);
+    EXPECT_EQ(app.controller.playlist, std::vector<std::string>{input.dropped_files[0]});
     EXPECT_EQ(rig.port.secondaries.size(), 1u);
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "support/fake_programs.h"
 #include "support/pdf_writer.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
@@ -75,19 +77,15 @@ protected:
         if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     }
 
-    // A folder holding the fake dialog under the given names, for the front of PATH.
-    std::string dialog_folder(const std::vector<std::string>& names) {
+    // A folder for the front of PATH, holding a fake zenity that chooses `choice` when given.
+    std::filesystem::path dialog_folder(std::optional<std::string> choice) {
         const auto bin = scratch.path() / "bin";
         std::filesystem::create_directories(bin);
-        for (const auto& n : names) {
-            std::filesystem::create_symlink(std::string(PRALUNE_TEST_PROGRAMS) + "/fake_zenity", bin / n);
+        if (choice) {
+            install_fake(bin, "zenity");
+            std::ofstream((bin / "zenity").string() + ".print") << *choice;
         }
-        return bin.string();
-    }
-
-    static std::string read(const std::filesystem::path& path) {
-        auto bytes = platform::read_whole_file(path);
-        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+        return bin;
     }
 };
 
@@ -95,13 +93,10 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     const auto a = deck(scratch, "Abertura.pdf", RED);
     const auto b = deck(scratch, "Louvor.pdf", GREEN);
     const auto c = deck(scratch, "Avisos.pdf", BLUE);
-    const auto choice = scratch.write("choice.txt", a.string() + "\n" + b.string() + "\n" + c.string() + "\n");
-    const auto args = scratch.path() / "dialog_args.txt";
     const char* path = std::getenv("PATH");
+    const auto bin = dialog_folder(a.string() + "\n" + b.string() + "\n" + c.string() + "\n");
     auto child = start_program(display, scratch.path(), {},
-                               {"PATH=" + dialog_folder({"zenity"}) + ":" + (path ? path : "/usr/bin:/bin"),
-                                "FAKE_DIALOG_CHOICE=" + choice.string(), "FAKE_DIALOG_ARGS=" + args.string(),
-                                "LC_ALL=C.UTF-8"},
+                               {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"), "LC_ALL=C.UTF-8"},
                                true);
     ASSERT_TRUE(child) << child.error();
     const EndsWithTest ends(*child);
@@ -130,7 +125,8 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
         return count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, CARD_2_PICTURE, GREEN) > 4000 &&
                count(shot, SLIDE_AREA, BLUE) > 50000;
     }, 60s));
-    EXPECT_EQ(read(args), "--call--\n--file-selection\n--multiple\n--separator=\n\n--file-filter=PDF | *.pdf\n");
+    EXPECT_EQ(wait_record(bin / "zenity")->args,
+              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=", "", "--file-filter=PDF | *.pdf"}));
 
     // A double click on the first card loads it and marks it live. The clicks of one double
     // click must reach two frames; on a busy machine that may take another try.
@@ -153,7 +149,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
 }
 
 TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
-    auto child = start_program(display, scratch.path(), {}, {"PATH=" + dialog_folder({}), "LC_ALL=C.UTF-8"}, true);
+    auto child = start_program(display, scratch.path(), {}, {"PATH=" + dialog_folder(std::nullopt).string(), "LC_ALL=C.UTF-8"}, true);
     ASSERT_TRUE(child) << child.error();
     const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
@@ -162,7 +158,7 @@ TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(ADD_X), std::to_string(ADD_Y)}));
     std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(xdo(display, {"click", "1"}));
-    const std::string record = "File dialog: no file dialog could be started (zenity: ";
+    const std::string record = "[pralune::ui] no file dialog: ";
     const auto until = std::chrono::steady_clock::now() + 20s;
     while (child->captured_stdout().find(record) == std::string::npos && std::chrono::steady_clock::now() < until) {
         auto state = child->try_wait();  // reads what the program wrote so far
@@ -177,6 +173,9 @@ TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     const auto first = output.find(record);
     ASSERT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(record, first + 1), std::string::npos) << output;
+    const std::string line = output.substr(first, output.find('\n', first) - first);
+    EXPECT_NE(line.find("zenity"), std::string::npos) << line;
+    EXPECT_NE(line.find("kdialog"), std::string::npos) << line;
 }
 
 }  // namespace

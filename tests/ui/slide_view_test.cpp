@@ -30,6 +30,10 @@ TEST(WelcomeCard, LoadingTimeAlwaysHasOneDecimal) {
     EXPECT_EQ(ui::loading_time_text(std::chrono::nanoseconds(0)), "Tempo 0.0s");
 }
 
+TEST(WelcomeCard, LoadErrorHintNamesThisSystemsLibraries) {
+    EXPECT_EQ(ui::load_error_hint(), "Verifique as bibliotecas libc6 e libgcc-s1, PDFium e permissoes da pasta TEMP.");
+}
+
 TEST(WelcomeCard, OpenButtonTextIsOpaqueWhite) {
     AppRig rig;
     rig.create();

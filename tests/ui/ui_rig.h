@@ -2,6 +2,7 @@
 // An App driven without a window: a GUI context with no renderer, a fake shell port that
 // records textures, repaints and viewport commands, and the worker ends of every channel
 // held by the test.
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <chrono>
@@ -102,6 +103,9 @@ struct AppRig {
     std::shared_ptr<MonitorList> monitors = std::make_shared<MonitorList>();
     std::map<std::string, std::string> env;
     int update_checks = 0;
+    std::vector<std::string> opened_links;        // what the link opener was given
+    std::optional<std::string> file_dialog_choice;  // what the one-file dialog gives
+    int file_dialogs = 0;
     UiClock::time_point start = UiClock::now();
     std::unique_ptr<ui::App> app;
 
@@ -131,6 +135,14 @@ struct AppRig {
             return found->second;
         };
         s.state_environment = state_folder_env(state_folder());
+        s.open_link = [this](std::string_view address) -> std::expected<void, std::string> {
+            opened_links.emplace_back(address);
+            return {};
+        };
+        s.pick_any_file = [this] {
+            ++file_dialogs;
+            return file_dialog_choice;
+        };
         s.qa_deadline = 30s;
         return s;
     }
@@ -176,6 +188,17 @@ struct AppRig {
                                                         width ? width : app->controller.render_width, image});
     }
 };
+
+// A child process standing for a video player.
+inline platform::ChildProcess start_player(std::vector<std::string> argv) {
+    platform::SpawnOptions o;
+    o.argv = std::move(argv);
+    o.stdout_mode = platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    auto child = platform::ChildProcess::spawn(o);
+    EXPECT_TRUE(child) << child.error();
+    return std::move(*child);
+}
 
 inline SharedPageImage small_image(std::uint64_t w = 4, std::uint64_t h = 3) {
     auto image = std::make_shared<PageImage>();

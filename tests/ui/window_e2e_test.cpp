@@ -5,7 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "support/fake_opener.h"
 #include "support/pdf_writer.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
@@ -14,14 +16,6 @@ namespace pralune::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-PdfPage page(double width, double height, std::string line) {
-    PdfPage p;
-    p.width = width;
-    p.height = height;
-    p.lines = {std::move(line)};
-    return p;
-}
 
 bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
 
@@ -41,7 +35,8 @@ protected:
     // Pages of distinct shapes so that a capture tells which page it shows.
     std::filesystem::path deck() {
         PdfSpec doc;
-        doc.pages = {page(612, 792, "Page one"), page(792, 612, "Page two"), page(1000, 300, "Page three")};
+        doc.pages = {text_page(612, 792, "Page one"), text_page(792, 612, "Page two"),
+                     text_page(1000, 300, "Page three")};
         const auto path = scratch.path() / "deck.pdf";
         EXPECT_TRUE(write_pdf(path, doc));
         return path;
@@ -62,6 +57,19 @@ protected:
         EXPECT_EQ(output.find("Pralune - Erro"), std::string::npos) << output;
     }
 
+    std::optional<platform::RgbaImage> grab(const std::string& window) {
+        return grab_window(display, window, scratch.path() / "grab.png");
+    }
+    // Grabs the window until `seen` holds for a picture (about 20 s at most).
+    template <class Seen>
+    bool wait_for(const std::string& window, Seen seen) {
+        return wait_for_shot(display, window, scratch.path() / "grab.png", seen);
+    }
+    bool xdo(std::vector<std::string> args) { return test::xdo(display, std::move(args)); }
+    bool click(const std::string& window, int x, int y) {
+        return xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    }
+
     // The bounding box of the page picture (near-white pixels) in the slide area.
     static Box page_box(const platform::RgbaImage& shot, Box area = SLIDE_AREA) {
         return find_pixels(shot, area, [](auto r, auto g, auto b) { return r >= 250 && g >= 250 && b >= 250; }).second;
@@ -72,7 +80,6 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     const auto out = scratch.path() / "out.png";
     auto child = start({"--pdf", deck().string(), "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
-    const EndsWithTest ends(*child);
 
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
@@ -102,44 +109,47 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "curl_args.txt"));
 }
 
-TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsIt) {
+TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsItUntilTheWindowCloses) {
     const auto out = scratch.path() / "out.png";
     const auto pdf = deck();
+    const auto session_file = scratch.path() / "state" / "session_save.txt";
+    const auto session_text = [&] {
+        std::ifstream in(session_file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     auto child = start({"--pdf", pdf.string(), "--page", "3", "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
-    const EndsWithTest ends(*child);
+    // While the window runs (the capture waits more than 4 s) the file names the page shown.
+    for (int i = 0; i < 400 && session_text().empty(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(session_text(), pdf.string() + "\n2");
     EXPECT_EQ(wait_exit(*child, 40s), 0);
     const auto shot = read_png(out);
     ASSERT_TRUE(shot);
     const Box page = page_box(*shot);
     ASSERT_GT(page.width(), 200);
     EXPECT_NEAR(double(page.width()) / page.height(), 1000.0 / 300.0, 0.15);
-    std::ifstream in(scratch.path() / "state" / "session_save.txt", std::ios::binary);
-    std::stringstream session;
-    session << in.rdbuf();
-    EXPECT_EQ(session.str(), pdf.string() + "\n2");
+    // The capture closed the window: nothing is presented any more.
+    EXPECT_FALSE(std::filesystem::exists(session_file));
 }
 
 TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     PdfSpec doc;
-    doc.pages = {page(792, 612, "Landscape")};
+    doc.pages = {text_page(792, 612, "Landscape")};
     const auto pdf = scratch.path() / "wide.pdf";
     ASSERT_TRUE(write_pdf(pdf, doc));
     // No QA capture here: its 4 s would race the drag on a busy machine. The window is
     // grabbed instead, once the page shows and again after the drag.
     auto child = start({"--pdf", pdf.string()});
     ASSERT_TRUE(child) << child.error();
-    const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
-    const auto grab = scratch.path() / "grab.png";
-    auto wait_for = [&](auto seen) { return wait_for_shot(display, *window, grab, seen); };
-    ASSERT_TRUE(wait_for([&](const platform::RgbaImage& shot) { return page_box(shot).width() > 200; }));
-    auto xdo = [&](std::vector<std::string> args) { return test::xdo(display, std::move(args)); };
-    // "Opcoes", then the pen switch of the preferences frame, then a drag over the slide.
+    ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return page_box(shot).width() > 200; }));
+    // "Opcoes", then the pen switch of the "Geral" tab, then a drag over the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "876", "235", "click", "1"}));
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "882", "531", "click", "1"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The slide samples the pointer once per frame: let a frame see the press where it began.
@@ -148,16 +158,26 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
         ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(x), std::to_string(400 + (x - 300) / 3)}));
         std::this_thread::sleep_for(40ms);
     }
+    std::pair<int, Box> red;
+    auto spans_the_drag = [&](const platform::RgbaImage& shot) {
+        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
+        return red.first > 400 && red.second.left <= 310 && red.second.right >= 610;
+    };
+    // The stroke grows as frames see the pointer: the release waits until one has seen its end.
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     ASSERT_TRUE(xdo({"mouseup", "1"}));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
-    std::pair<int, Box> red;
-    EXPECT_TRUE(wait_for([&](const platform::RgbaImage& shot) {
-        red = find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; });
-        return red.first > 400;
-    }));
-    child->kill();
+    EXPECT_TRUE(wait_for(*window, spans_the_drag));
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
+    // "Limpar desenhos" removes the page's strokes.
+    ASSERT_TRUE(click(*window, 924, 555));
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
+    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
+        return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; })
+                   .first < 20;
+    }));
+    child->kill();
 }
 
 TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
@@ -170,9 +190,12 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     const auto started = std::chrono::steady_clock::now();
     auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);
     ASSERT_TRUE(child) << child.error();
-    const EndsWithTest ends(*child);
     const auto window = find_window(display, child->pid(), "Brisquel");
-    ASSERT_TRUE(window);
+    if (!window) {
+        const auto ended = wait_exit(*child, 30s);
+        FAIL() << "no window; exit " << (ended ? std::to_string(*ended) : "none") << ", output:\n"
+               << child->captured_stdout();
+    }
     std::this_thread::sleep_for(3s);
     const auto grab = scratch.path() / "grab.png";
     ASSERT_TRUE(run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window}));
@@ -195,12 +218,131 @@ TEST_F(WindowEndToEnd, CaptureThatCannotBeWrittenFails) {
     const auto out = scratch.path() / "no" / "such" / "out.png";
     auto child = start({"--pdf", deck().string(), "--qa-capture", out.string()}, {}, true);
     ASSERT_TRUE(child) << child.error();
-    const EndsWithTest ends(*child);
     const auto exit_code = wait_exit(*child, 40s);
     ASSERT_TRUE(exit_code);
     EXPECT_EQ(*exit_code, 1);
     expect_qa_failure_line(child->captured_stdout(),
                            "Error: QA capture: the screenshot could not be written to " + out.string() + ": ");
+}
+
+// Places in the main window with the preferences open (1268 x 844, Inter).
+constexpr Box PREFERENCES_AREA{850, 170, 1267, 788};
+constexpr Box TAB_BAR{850, 205, 1267, 282};
+constexpr Box STRIP{0, 0, 1267, 35};
+
+// The centre of the selected tab: the fill of the selected label, dark-blue in the light
+// theme's panel colours, amber under the dark theme.
+std::optional<std::pair<int, int>> selected_tab(const platform::RgbaImage& shot, bool dark) {
+    const auto [count, box] = find_pixels(shot, TAB_BAR, [&](auto r, auto g, auto b) {
+        return dark ? near(r, 204, 14) && near(g, 142, 14) && near(b, 53, 14) : near(r, 37, 8) && near(g, 64, 8) && near(b, 94, 8);
+    });
+    if (count < 800) return std::nullopt;
+    return std::pair{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+
+TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
+    auto child = start({"--pdf", deck().string()}, {"LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(child) << child.error();
+    const auto window = find_window(display, child->pid(), "Brisquel");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return page_box(shot).width() > 200; }));
+    auto away = [&] { return xdo({"mousemove", "--window", *window, "20", "700"}); };
+    auto tab_at = [&](bool dark, int x, int y) {
+        return wait_for(*window, [&](const platform::RgbaImage& shot) {
+            const auto tab = selected_tab(shot, dark);
+            return tab && std::abs(tab->first - x) < 12 && std::abs(tab->second - y) < 12;
+        });
+    };
+    // The bandwidth line is the section's last line and the only grey text; white text blends
+    // to greys at its edges, so the test is where the grey lies, not whether there is any.
+    auto bandwidth_line = [&](const platform::RgbaImage& shot) {
+        const Box white = find_pixels(shot, PREFERENCES_AREA, [](auto r, auto g, auto b) { return r > 240 && g > 240 && b > 240; }).second;
+        const auto [count, grey] = find_pixels(shot, PREFERENCES_AREA, [](auto r, auto g, auto b) {
+            return near(r, 180, 3) && near(g, 180, 3) && near(b, 180, 3);
+        });
+        return count > 20 && grey.bottom > white.bottom + 4;
+    };
+
+    // "Opcoes" opens the window on "Geral".
+    ASSERT_TRUE(click(*window, 1051, 57));
+    ASSERT_TRUE(away());
+    ASSERT_TRUE(tab_at(false, 903, 227));
+    // "Dark Mode Appearance" switches the theme: the update strip turns dark.
+    ASSERT_TRUE(click(*window, 882, 340));
+    ASSERT_TRUE(away());
+    ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
+        return find_pixels(shot, STRIP, [](auto r, auto g, auto b) { return r < 40 && g < 40 && b < 40; }).first > 20000;
+    }));
+    ASSERT_TRUE(tab_at(true, 903, 227));
+
+    // "Rede": OMT shows its rows with the bandwidth line, NDI its own without it.
+    ASSERT_TRUE(click(*window, 1068, 227));
+    ASSERT_TRUE(away());
+    ASSERT_TRUE(tab_at(true, 1068, 227));
+    if (auto shot = grab(*window); shot) {
+        EXPECT_FALSE(bandwidth_line(*shot));
+    }
+    ASSERT_TRUE(click(*window, 960, 358));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(click(*window, 890, 419));  // "OMT" in the opened list
+    ASSERT_TRUE(away());
+    EXPECT_TRUE(wait_for(*window, bandwidth_line));
+    ASSERT_TRUE(click(*window, 960, 358));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(click(*window, 886, 401));  // "NDI"
+    ASSERT_TRUE(away());
+    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));
+
+    // "Fechar" ends the window; "Opcoes" brings it back on "Rede".
+    ASSERT_TRUE(click(*window, 1226, 193));
+    ASSERT_TRUE(away());
+    ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !selected_tab(shot, true); }));
+    ASSERT_TRUE(click(*window, 1051, 57));
+    ASSERT_TRUE(away());
+    EXPECT_TRUE(tab_at(true, 1068, 227));
+    child->kill();
+}
+
+TEST_F(WindowEndToEnd, UpdateStripLinksOpenInTheBrowser) {
+    FakeOpener opener;
+    const auto feed = scratch.write(
+        "feed.json", R"json({"schema":1,"product":"brisquel","channel":"stable","platform":"linux-x64",)json"
+                     R"json("version":"v9.0.0 (build 9000)","notes":["Nova tela de abertura","Correções"]})json");
+    auto child = start({"--pdf", deck().string()},
+                       {"LC_ALL=C.UTF-8", "FAKE_CURL_BODY=" + feed.string(), "PATH=" + opener.path_value(),
+                        "FAKE_XDG_OPEN_ARGS=" + opener.record().string(), "BRISQUEL_SITE_URL=https://site.example"});
+    ASSERT_TRUE(child) << child.error();
+    const auto window = find_window(display, child->pid(), "Brisquel");
+    ASSERT_TRUE(window);
+    // The newer release turns the status into a second link right of the site link. Link
+    // text is blue on the strip's light grey (the button's fill is a paler blue).
+    auto links = [](const platform::RgbaImage& shot, Box area) {
+        return find_pixels(shot, area, [](int r, int, int b) { return b - r > 100; });
+    };
+    std::pair<int, Box> status;
+    ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
+        status = links(shot, Box{220, 0, 1267, 35});
+        return status.first > 60;
+    }));
+    const int status_x = (status.second.left + status.second.right) / 2;
+    const int status_y = (status.second.top + status.second.bottom) / 2;
+    // Hovering it shows the notes: a light tooltip over the dark header.
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, std::to_string(status_x), std::to_string(status_y)}));
+    EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
+        return find_pixels(shot, Box{status_x - 250, 36, status_x + 250, 120},
+                           [](auto r, auto g, auto b) { return r > 240 && g > 240 && b > 240; })
+                   .first > 1500;
+    }));
+    ASSERT_TRUE(click(*window, status_x, status_y));
+    EXPECT_EQ(opener.wait_for_lines(1), "https://site.example/#downloads\n");
+    // The site link, at the start of the strip.
+    const auto site = grab(*window);
+    ASSERT_TRUE(site);
+    const Box site_box = links(*site, Box{0, 0, 219, 35}).second;
+    ASSERT_GT(site_box.width(), 100);
+    ASSERT_TRUE(click(*window, (site_box.left + site_box.right) / 2, (site_box.top + site_box.bottom) / 2));
+    EXPECT_EQ(opener.wait_for_lines(2), "https://site.example/#downloads\nhttps://site.example\n");
+    child->kill();
 }
 
 }  // namespace

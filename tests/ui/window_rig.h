@@ -5,9 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <chrono>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -23,46 +22,39 @@ namespace pralune::test {
 
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
-        for (int attempt = 0; attempt < 40 && !server_; ++attempt) {
-            const int n = 300 + static_cast<int>((::getpid() * 7 + attempt * 13) % 600);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
-            platform::SpawnOptions o;
-            o.argv = {"Xvfb", ":" + std::to_string(n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
-            o.search_path = true;
-            o.stdout_mode = platform::ChildOutput::Discard;
-            o.stderr_mode = platform::ChildOutput::Discard;
-            auto child = platform::ChildProcess::spawn(o);
-            if (!child) return;  // no Xvfb at all
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
-                auto done = child->try_wait();
-                if (!done || *done) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
-            // Another test may have started a server on the same number a moment earlier:
-            // the display is ours only when the lock names our server.
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) && lock_owner(n) == child->pid()) {
+    // The server picks a free display itself and names it on standard output once it
+    // listens: tests of this run or of another checkout never race for a number, and the
+    // lock a killed server left behind does not block one.
+    // `screens`: the server's screen arguments.
+    explicit PrivateDisplay(std::vector<std::string> screens = {"-screen", "0", "1920x1080x24"}) {
+        platform::SpawnOptions o;
+        o.argv = {"Xvfb", "-displayfd", "1"};
+        o.argv.insert(o.argv.end(), screens.begin(), screens.end());
+        o.argv.insert(o.argv.end(), {"-nolisten", "tcp"});
+        o.search_path = true;
+        o.stdout_mode = platform::ChildOutput::Capture;
+        o.stderr_mode = platform::ChildOutput::Discard;
+        auto child = platform::ChildProcess::spawn(o);
+        if (!child) return;  // no Xvfb at all
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            auto done = child->try_wait();
+            if (!done || *done) return;
+            const std::string& out = child->captured_stdout();
+            if (const auto eol = out.find('\n'); eol != std::string::npos) {
+                display_ = ":" + out.substr(0, eol);
                 server_.emplace(std::move(*child));
-                display_ = ":" + std::to_string(n);
-            } else {
-                child->kill();
+                return;
             }
+            child->sleep_until_exit(std::chrono::milliseconds(30));
         }
+        child->kill();
     }
+    // SIGTERM lets the server remove its lock and socket.
     ~PrivateDisplay() {
         if (!server_) return;
-        // Asked to end, the server removes its socket and lock; killed, it would leave them
-        // behind and use up the display numbers.
         ::kill(server_->pid(), SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            auto done = server_->try_wait();
-            if (!done || *done) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
+        server_->sleep_until_exit(std::chrono::seconds(5));
         server_->kill();
     }
     bool ready() const { return server_.has_value(); }
@@ -70,16 +62,6 @@ public:
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
-    // The process id written in the display's lock file.
-    static std::optional<int> lock_owner(int n) {
-        auto bytes = platform::read_whole_file("/tmp/.X" + std::to_string(n) + "-lock");
-        if (!bytes) return std::nullopt;
-        const std::string text(bytes->begin(), bytes->end());
-        const auto digits = text.find_first_of("0123456789");
-        if (digits == std::string::npos) return std::nullopt;
-        return std::atoi(text.c_str() + digits);
-    }
-
     std::optional<platform::ChildProcess> server_;
     std::string display_;
 };
@@ -104,7 +86,7 @@ inline std::optional<std::string> run_on_display(const PrivateDisplay& display, 
     o.search_path = true;
     o.stdout_mode = platform::ChildOutput::Capture;
     o.stderr_mode = platform::ChildOutput::Discard;
-    o.extra_env = {display.env()};
+    o.extra_env = {display.env(), "LC_ALL=C.UTF-8"};
     auto ran = platform::run_capture(std::move(o));
     if (!ran || !ran->first.code || *ran->first.code != 0) return std::nullopt;
     return ran->second;
@@ -123,32 +105,9 @@ inline std::optional<int> wait_exit(platform::ChildProcess& child, std::chrono::
     return std::nullopt;
 }
 
-// The window of process `pid` whose name starts with `prefix`, once it is visible.
-inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
-                                              std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                                                "--name", "^" + prefix})) {
-            const std::string id = out->substr(0, out->find('\n'));
-            if (!id.empty()) return id;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
-}
-
-inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& path) {
-    auto bytes = platform::read_whole_file(path);
-    if (!bytes) return std::nullopt;
-    auto image = platform::decode_png_rgba(*bytes);
-    if (!image) return std::nullopt;
-    return std::move(*image);
-}
-
-// Starts the program on the display with its state in `scratch`/state and a fake curl. With
-// `keep_output` the program's standard error and output are captured together; the shell
-// execs the program, so the process id stays the program's.
+// Starts the program on the display with its state folder and a fake curl in `scratch`.
+// With `keep_output` the program's standard error and output are captured together; the
+// shell execs the program, so the process id stays the program's.
 inline std::expected<platform::ChildProcess, std::string> start_program(const PrivateDisplay& display,
                                                                         const std::filesystem::path& scratch,
                                                                         std::vector<std::string> args,
@@ -165,6 +124,49 @@ inline std::expected<platform::ChildProcess, std::string> start_program(const Pr
                    "FAKE_CURL_ARGS=" + (scratch / "curl_args.txt").string()};
     o.extra_env.insert(o.extra_env.end(), env.begin(), env.end());
     return platform::ChildProcess::spawn(o);
+}
+
+// The window of process `pid` whose name starts with `prefix`, once it is visible.
+inline std::optional<std::string> find_window(const PrivateDisplay& display, int pid, const std::string& prefix,
+                                              std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        if (auto out = run_on_display(display, {"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                                "--name", "^" + prefix})) {
+            const std::string id = out->substr(0, out->find('\n'));
+            if (!id.empty()) return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+struct WindowGeometry {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+// Where a window is on the root window and its size, as xwininfo reports them.
+inline std::optional<WindowGeometry> window_geometry(const PrivateDisplay& display, const std::string& id) {
+    const auto out = run_on_display(display, {"xwininfo", "-id", id});
+    if (!out) return std::nullopt;
+    auto field = [&](const std::string& name) -> std::optional<int> {
+        const auto at = out->find(name);
+        if (at == std::string::npos) return std::nullopt;
+        return std::atoi(out->c_str() + at + name.size());
+    };
+    const auto l = field("Absolute upper-left X:"), t = field("Absolute upper-left Y:"), w = field("Width:"),
+               h = field("Height:");
+    if (!l || !t || !w || !h) return std::nullopt;
+    return WindowGeometry{*l, *t, *w, *h};
+}
+
+inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& path) {
+    auto bytes = platform::read_whole_file(path);
+    if (!bytes) return std::nullopt;
+    auto image = platform::decode_png_rgba(*bytes);
+    if (!image) return std::nullopt;
+    return std::move(*image);
 }
 
 // xdotool with these arguments on the display; false when it fails.

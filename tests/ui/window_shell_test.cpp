@@ -96,6 +96,10 @@ TEST(WindowShell, TwoWindowsShareTexturesKeysGoToTheirWindowAndTheScreenshotArri
     options.title = "Shell test";
     auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo& gpu) {
         EXPECT_FALSE(gpu.renderer.empty());
+        // Xvfb's Mesa renderer is llvmpipe, and its driver says so: not accelerated.
+        if (gpu.renderer.starts_with("llvmpipe")) {
+            EXPECT_TRUE(gpu.driver && !gpu.driver->accelerated);
+        }
         return std::unique_ptr<platform::ShellApp>(std::make_unique<TwoWindowApp>(display, scratch, seen));
     });
     ASSERT_TRUE(ran) << ran.error();
@@ -165,6 +169,123 @@ TEST(WindowShell, IdleWindowSleepsUntilARepaintFallsDue) {
     });
     EXPECT_LE(between, 2);
     EXPECT_LT(frames.size(), 15u);
+}
+
+// Steps a second window through option changes: each stage holds its options until its
+// check passes on the display, then the next stage begins.
+struct OptionsRun {
+    struct Stage {
+        const char* name;
+        platform::SecondaryWindow options;
+        std::function<bool()> done;
+    };
+    std::vector<Stage> stages;
+    std::string failed_stage;
+    int draws = 0;
+};
+
+struct OptionsApp final : platform::ShellApp {
+    OptionsRun& run;
+    std::size_t stage = 0;
+    std::optional<std::chrono::steady_clock::time_point> stage_began;
+
+    explicit OptionsApp(OptionsRun& r) : run(r) {}
+
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        if (!stage_began) stage_began = input.now;
+        if (stage < run.stages.size() && run.stages[stage].done()) {
+            ++stage;
+            stage_began = input.now;
+        } else if (stage < run.stages.size() && input.now - *stage_began > 10s) {
+            run.failed_stage = run.stages[stage].name;
+            stage = run.stages.size();
+        }
+        if (stage >= run.stages.size()) {
+            port.send_command(platform::ViewportCommand::Close);
+            return;
+        }
+        platform::SecondaryWindow window = run.stages[stage].options;
+        window.key = "second";
+        window.title = "Options test second";
+        window.draw = [this](const platform::WindowInput&) {
+            ++run.draws;
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("content", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::End();
+        };
+        port.show_secondary(std::move(window));
+        port.request_repaint_after(20ms);
+    }
+};
+
+platform::SecondaryWindow placed(int left, int top, int width, int height, bool fullscreen, std::uint64_t content) {
+    platform::SecondaryWindow w;
+    w.left = left;
+    w.top = top;
+    w.width = width;
+    w.height = height;
+    w.fullscreen = fullscreen;
+    w.decorated = !fullscreen;
+    w.content = content;
+    return w;
+}
+
+TEST(WindowShell, SecondWindowLeavesTheFocusAppliesOnlyChangesAndRedrawsOnlyForNewContent) {
+    PrivateDisplay display({"-screen", "0", "1920x1080x24", "-screen", "1", "1280x720x24", "+xinerama"});
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    OptionsRun run;
+    std::string second, main;
+    std::optional<std::string> focus;
+    int rest_frames = 0, draws_at_rest_start = 0, draws_at_rest_end = 0;
+    std::optional<WindowGeometry> at_rest;
+    auto geometry_is = [&](WindowGeometry want) {
+        return [&, want] { return window_geometry(display, second) == want; };
+    };
+    run.stages = {
+        {"opens where it is asked", placed(100, 50, 640, 360, false, 1),
+         [&] {
+             const auto id = find_window(display, ::getpid(), "Options test second", 1s);
+             const auto main_id = find_window(display, ::getpid(), "Options test$", 1s);
+             if (!id || !main_id) return false;
+             second = *id;
+             main = *main_id;
+             focus = run_on_display(display, {"xdotool", "getwindowfocus"});
+             return window_geometry(display, second) == WindowGeometry{100, 50, 640, 360};
+         }},
+        {"moved by someone else", placed(100, 50, 640, 360, false, 1),
+         [&] { return run_on_display(display, {"xdotool", "windowmove", "--sync", second, "400", "420"}).has_value(); }},
+        // Unchanged options are not applied again, and unchanged content is not drawn again.
+        {"at rest", placed(100, 50, 640, 360, false, 1),
+         [&] {
+             ++rest_frames;
+             if (rest_frames == 10) draws_at_rest_start = run.draws;
+             if (rest_frames < 40) return false;
+             draws_at_rest_end = run.draws;
+             at_rest = window_geometry(display, second);
+             return true;
+         }},
+        {"new content is drawn", placed(100, 50, 640, 360, false, 2),
+         [&] { return run.draws > draws_at_rest_end; }},
+        {"follows a new place and size", placed(700, 300, 800, 450, false, 2), geometry_is({700, 300, 800, 450})},
+        {"full screen", placed(700, 300, 800, 450, true, 2), geometry_is({0, 0, 1920, 1080})},
+        {"back to a window at another place", placed(200, 100, 640, 360, false, 2), geometry_is({200, 100, 640, 360})},
+    };
+    platform::WindowOptions options;
+    options.title = "Options test";
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<OptionsApp>(run));
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(run.failed_stage, "");
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(std::stoul(*focus), std::stoul(main));  // the main window kept the keyboard
+    ASSERT_TRUE(at_rest);
+    EXPECT_EQ(at_rest->left, 400);
+    EXPECT_EQ(at_rest->top, 420);
+    // 30 frames of the main window; the second window at most redraws for a late event.
+    EXPECT_LE(draws_at_rest_end - draws_at_rest_start, 2);
 }
 
 TEST(WindowShell, UnpremultipliesOnlyPartlyTransparentPixels) {

@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"white_space_around", " \t\r\n" + feed() + "\r\n ", LOCAL, NEWER_SEEN},
         FeedCase{"text_after_record", feed() + " x", LOCAL, INVALID},
         FeedCase{"second_record", feed() + feed(), LOCAL, INVALID},
+        // The library's lexer takes a NUL byte for the end of its input.
+        FeedCase{"nul_then_junk", feed() + std::string("\0<html>junk", 11), LOCAL, INVALID},
+        FeedCase{"nul_in_white_space", feed() + std::string(" \0 ", 3), LOCAL, INVALID},
         FeedCase{"neither_object_nor_array", NEWER, LOCAL, INVALID},
         FeedCase{"reordered_with_extra_members",
                  R"j({"notes":[],"extra":{"a":[1,{"b":null}],"c":true},"version":"v3.2.1 (build 1240)",)j"

@@ -5,12 +5,15 @@
 //   FAKE_CURL_STDERR_BYTES  that many bytes to standard error
 //   FAKE_CURL_SIGNAL        signal number to kill itself with at the end
 //   FAKE_CURL_EXIT          exit code (default 0)
+//   FAKE_CURL_PID_FILE      file that receives its process id (written whole, then renamed)
+//   FAKE_CURL_HANG          when set, never exits
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,11 @@ void write_bytes(std::FILE* out, long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* path = std::getenv("FAKE_CURL_PID_FILE")) {
+        const std::string partial = std::string(path) + ".part";
+        std::ofstream(partial) << ::getpid();
+        std::rename(partial.c_str(), path);
+    }
     if (const char* path = std::getenv("FAKE_CURL_ARGS")) {
         std::ofstream args(path);
         for (int i = 1; i < argc; ++i) args << argv[i] << '\n';
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     write_bytes(stdout, env_number("FAKE_CURL_BODY_BYTES", 0));
     std::fflush(stdout);
+    while (std::getenv("FAKE_CURL_HANG")) ::pause();
     if (const long sig = env_number("FAKE_CURL_SIGNAL", 0); sig > 0) {
         std::signal(static_cast<int>(sig), SIG_DFL);
         std::raise(static_cast<int>(sig));

@@ -76,21 +76,14 @@ int main(int argc, char** argv) {
         std::perror("listener");
         return 3;
     }
-    auto responder = MdnsResponder::start();
-    if (!responder) {
-        std::fprintf(stderr, "%s\n", responder.error().c_str());
-        return 4;
-    }
     MdnsServiceRecord record;
     record.service_type = "_omt._tcp.local.";
     record.instance_name = "STUDIO-PC (Didev)";
     record.host_name = "STUDIO-PC.local.";
     record.addresses = {{127, 0, 0, 1}};
     record.port = 6400;
-    if (auto ok = (*responder)->register_service(record); !ok) {
-        std::fprintf(stderr, "%s\n", ok.error().c_str());
-        return 5;
-    }
+    auto responder = pralune::test::start_test_responder(record);
+    if (!responder) return 4;
     collect(listener, out, "announce", std::chrono::milliseconds(2300));
 
     // Hostile messages first: a compression loop and a truncated question. The responder
@@ -100,7 +93,7 @@ int main(int argc, char** argv) {
     send_to_group(listener, query({"STUDIO-PC (Didev)", "_omt", "_tcp", "local"}, dns_type::SRV));
     collect(listener, out, "answer", std::chrono::milliseconds(1500));
 
-    responder->reset();
+    responder.reset();
     collect(listener, out, "goodbye", std::chrono::milliseconds(500));
     ::close(listener);
     return out.good() ? 0 : 6;

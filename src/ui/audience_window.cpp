@@ -1,0 +1,207 @@
+#include "ui/audience_window.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "ui/app.h"
+#include "ui/layout.h"
+#include "ui/slide_view.h"
+#include "ui/translate.h"
+
+namespace pralune::ui {
+
+namespace {
+
+using platform::Key;
+
+constexpr std::chrono::milliseconds SPINNER_FRAME{33};
+
+bool pressed(const platform::WindowInput& input, Key key) {
+    return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), key) != input.keys_pressed.end();
+}
+
+// FNV-1a over the values the window shows.
+struct ContentHash {
+    std::uint64_t value = 0xcbf29ce484222325ull;
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            value ^= (v >> (i * 8)) & 0xFF;
+            value *= 0x100000001b3ull;
+        }
+    }
+    void add(SlidePoint p) {
+        add((std::uint64_t(std::bit_cast<std::uint32_t>(p.x)) << 32) | std::bit_cast<std::uint32_t>(p.y));
+    }
+    void add(const std::vector<SlidePoint>& points) {
+        add(points.size());
+        for (const auto& p : points) add(p);
+    }
+};
+
+std::uint64_t texture_serial(const std::optional<platform::TextureHandle>& t) {
+    return t && *t ? (*t)->serial() : 0;
+}
+
+ImVec2 centred_origin(ImVec2 start, ImVec2 available, ImVec2 size) {
+    return ImVec2(start.x + std::max(0.0f, (available.x - size.x) / 2), start.y + std::max(0.0f, (available.y - size.y) / 2));
+}
+
+}  // namespace
+
+bool presenting_started_recently(const std::optional<Clock::time_point>& since, Clock::time_point now) {
+    if (!since) return false;
+    const auto elapsed = now - *since;
+    return elapsed >= Clock::duration::zero() && elapsed < std::chrono::milliseconds(400);
+}
+
+AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_point now) {
+    const Controller& c = app.controller;
+    AudienceView view;
+    view.page_texture = texture_for_page(app, port, c.current_page);
+    view.laser = c.laser;
+    view.black = c.screen_black;
+    view.white = c.screen_white;
+    view.logo = c.screen_logo;
+    view.logo_texture = app.logo_texture;
+    view.logo_key = app.preferences.logo_key;
+    if (auto found = c.strokes.find(c.current_page); found != c.strokes.end()) view.strokes = found->second;
+    view.current_stroke = c.current_stroke;
+    view.strict_fullscreen = app.preferences.strict_fullscreen;
+    view.queue = app.audience_queue;
+    view.just_started = presenting_started_recently(app.presenting_since, now);
+    return view;
+}
+
+platform::SecondaryWindow audience_window_spec(const App& app) {
+    platform::SecondaryWindow window;
+    window.key = "audience_view";
+    window.title = std::string(translate(app.preferences.language, "audience_view"));
+    if (app.preferences.target_screen < app.monitors.size()) {
+        const MonitorInfo& m = app.monitors[app.preferences.target_screen];
+        window.left = m.left;
+        window.top = m.top;
+        window.width = m.width;
+        window.height = m.height;
+    }
+    window.fullscreen = app.preferences.strict_fullscreen;
+    window.decorated = !app.preferences.strict_fullscreen;
+    return window;
+}
+
+std::optional<std::uint64_t> audience_content_key(const AudienceView& v) {
+    const bool blank = v.black || v.white;
+    if (!blank && !v.logo && !v.page_texture) return std::nullopt;
+    ContentHash h;
+    h.add((std::uint64_t(v.black) << 0) | (std::uint64_t(v.white) << 1) | (std::uint64_t(v.logo) << 2));
+    if (blank) return h.value;
+    if (v.logo) {
+        h.add(texture_serial(v.logo_texture));
+        return h.value;
+    }
+    h.add(texture_serial(v.page_texture));
+    h.add(v.strokes.size());
+    for (const auto& s : v.strokes) h.add(s.points);
+    h.add(v.current_stroke);
+    h.add(v.laser.has_value());
+    if (v.laser) h.add(*v.laser);
+    return h.value;
+}
+
+void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (!app.presenting) {
+        app.presenting_since.reset();
+        return;
+    }
+    if (!app.presenting_since) app.presenting_since = now;
+    platform::SecondaryWindow window = audience_window_spec(app);
+    auto view = std::make_shared<const AudienceView>(audience_view(app, port, now));
+    window.content = audience_content_key(*view);
+    if (!window.content) port.request_repaint_after(SPINNER_FRAME);
+    window.draw = [view](const platform::WindowInput& input) { audience_viewport_ui(*view, input); };
+    port.show_secondary(std::move(window));
+}
+
+std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, Key logo_key, bool key_guard) {
+    std::vector<AudienceCommand> commands;
+    if (pressed(input, Key::Escape)) commands.push_back(AudienceCommand::Close);
+    if (!key_guard && pressed(input, Key::F5)) commands.push_back(AudienceCommand::TogglePresenting);
+    if (!key_guard && pressed(input, logo_key)) commands.push_back(AudienceCommand::ToggleLogo);
+    if (pressed(input, Key::ArrowRight) || pressed(input, Key::PageDown) || pressed(input, Key::Space)) {
+        commands.push_back(AudienceCommand::Next);
+    }
+    if (pressed(input, Key::ArrowLeft) || pressed(input, Key::PageUp)) commands.push_back(AudienceCommand::Previous);
+    if (input.close_requested) commands.push_back(AudienceCommand::Close);
+    return commands;
+}
+
+void push_audience_command(const SharedAudienceQueue& queue, AudienceCommand command) {
+    if (!queue) return;
+    if (auto guard = queue->mutex.lock()) queue->commands.push_back(command);
+}
+
+void audience_viewport_ui(const AudienceView& view, const platform::WindowInput& input) {
+    // Escape's close is the next frame's: it drains the close and no longer shows the window.
+    for (const AudienceCommand command : audience_commands(input, view.logo_key, view.just_started)) {
+        push_audience_command(view.queue, command);
+    }
+    const Rgba fill = view.white && !view.black ? rgba(255, 255, 255, 255) : rgba(0, 0, 0, 255);
+    ImGuiStyle& style = ImGui::GetStyle();
+    style = ImGuiStyle();
+    ImGui::StyleColorsDark(&style);
+    style.Colors[ImGuiCol_WindowBg] = to_vec4(fill);
+
+    PanelMemory memory;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    PanelLayout layout(memory, viewport->WorkPos, viewport->WorkSize);
+    layout.central(PanelStyle{margins(AUDIENCE_MARGIN, AUDIENCE_MARGIN), fill, std::nullopt},
+                   [&] { audience_content(view.black || view.white, view.logo, view); });
+}
+
+void audience_content(bool blank, bool logo, const AudienceView& view) {
+    if (blank) return;
+    const ImVec2 available = ImGui::GetContentRegionAvail();
+    if (logo) {
+        if (view.logo_texture && *view.logo_texture) audience_slide_image(*view.logo_texture, available);
+        return;
+    }
+    if (!view.page_texture || !*view.page_texture) {
+        const float radius = 16.0f;
+        ImGui::SetCursorScreenPos(centred_origin(ImGui::GetCursorScreenPos(), available, ImVec2(radius * 2, radius * 2)));
+        spinner(radius);
+        return;
+    }
+    audience_canvas(*view.page_texture, available, view.strokes, view.current_stroke, view.laser);
+}
+
+SlideRect audience_slide_image(const platform::TextureHandle& texture, ImVec2 available) {
+    const ImVec2 size = fit_size(static_cast<float>(texture->width()), static_cast<float>(texture->height()), available);
+    const ImVec2 pos = centred_origin(ImGui::GetCursorScreenPos(), available, size);
+    if (size.x > 0 && size.y > 0) {
+        ImGui::SetCursorScreenPos(pos);
+        ImGui::Image(texture->gui_id(), size);
+    }
+    return SlideRect{pos.x, pos.y, size.x, size.y};
+}
+
+SlideRect audience_canvas(const platform::TextureHandle& page, ImVec2 available, const std::vector<PenStroke>& strokes,
+                          const std::vector<SlidePoint>& live, const std::optional<SlidePoint>& laser) {
+    const SlideRect r = audience_slide_image(page, available);
+    if (!(r.width > 0) || !(r.height > 0)) return r;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(ImVec2(r.left, r.top), ImVec2(r.left + r.width, r.top + r.height), true);
+    for (const auto& stroke : strokes) {
+        if (stroke.points.size() > 1) paint_pen_stroke(dl, stroke.points, r, AUDIENCE_STROKE_WIDTH);
+    }
+    if (!live.empty()) paint_pen_stroke(dl, live, r, AUDIENCE_STROKE_WIDTH);
+    if (laser) {
+        const ScreenPoint at = to_screen(*laser, r);
+        // Straight red at alpha 180: the stored bytes have red above alpha, so they cannot be
+        // a premultiplied colour.
+        dl->AddCircleFilled(ImVec2(at.x, at.y), AUDIENCE_LASER_RADIUS, IM_COL32(219, 0, 0, 180), 32);
+    }
+    dl->PopClipRect();
+    return r;
+}
+
+}  // namespace pralune::ui

@@ -1,0 +1,38 @@
+#include "ui/web_links.h"
+
+#include <spdlog/spdlog.h>
+
+#include "ui/app.h"
+
+namespace pralune::ui {
+
+namespace {
+
+std::string setting(const platform::EnvReader& env, const char* name, std::string_view fallback) {
+    if (env) {
+        if (auto value = env(name)) return *value;
+    }
+    return std::string(fallback);
+}
+
+}  // namespace
+
+std::string site_url(const platform::EnvReader& env) { return setting(env, "BRISQUEL_SITE_URL", DEFAULT_SITE_URL); }
+
+std::string ndi_url(const platform::EnvReader& env) { return setting(env, "BRISQUEL_NDI_URL", DEFAULT_NDI_URL); }
+
+std::string downloads_url(std::string_view site) { return std::string(site) + "/#downloads"; }
+
+std::string link_host_name(std::string_view address) {
+    if (const auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+    return std::string(address.substr(0, address.find_first_of("/?#:")));
+}
+
+void open_link(const AppServices& services, std::string_view address) {
+    if (!services.open_link) return;
+    if (auto opened = services.open_link(address); !opened) {
+        spdlog::error("[pralune::ui] Link not opened: {}", opened.error());
+    }
+}
+
+}  // namespace pralune::ui
