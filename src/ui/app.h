@@ -86,36 +86,44 @@ struct AppServices {
 // workers, curl, the process environment, the system font folders, zenity and xdg-open.
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu);
 
+// The App's fields that own resources, in release order: `release_in_order` walks this one
+// list, so a field added here is released in its place and cannot be forgotten. Each entry
+// is FIELD(name, type); the type comes last because it may hold commas.
+#define PRALUNE_APP_OWNING_FIELDS(FIELD)                                              \
+    FIELD(qa_capture_path, std::optional<std::filesystem::path>)                      \
+    FIELD(update_receiver, std::optional<Receiver<update::UpdateStatus>>)             \
+    FIELD(status_text, std::string)                                                   \
+    FIELD(newer_release, std::optional<update::Release>)                              \
+    FIELD(controller, Controller)                                                     \
+    FIELD(render_profile, RenderProfile)                                              \
+    FIELD(page_textures, std::unordered_map<std::uint64_t, platform::TextureHandle>)  \
+    FIELD(logo_texture, std::optional<platform::TextureHandle>)                       \
+    FIELD(logo_pixels, std::optional<Picture>)                                        \
+    FIELD(loaded_logo_path, std::string)                                              \
+    FIELD(seen_pdf_path, std::string)                                                 \
+    FIELD(loading_path, std::optional<std::string>)                                   \
+    FIELD(thumbnail_jobs, Sender<ThumbnailJob>)                                       \
+    FIELD(thumbnail_results, Receiver<ThumbnailResult>)                               \
+    FIELD(held_preview_path, std::string)                                             \
+    FIELD(preview_job_path, std::string)                                              \
+    FIELD(preview_pixels, std::optional<Picture>)                                     \
+    FIELD(preview_texture, std::optional<platform::TextureHandle>)                    \
+    FIELD(thumb_textures, std::unordered_map<std::string, platform::TextureHandle>)   \
+    FIELD(thumbs_requested, std::unordered_set<std::string>)                          \
+    FIELD(thumbs_failed, std::unordered_set<std::string>)                             \
+    FIELD(preferences, Preferences)                                                   \
+    FIELD(monitors, std::vector<MonitorInfo>)                                         \
+    FIELD(audience_queue, SharedAudienceQueue)                                        \
+    FIELD(ndi_outputs, NdiOutputs)                                                    \
+    FIELD(omt_outputs, OmtOutputs)                                                    \
+    FIELD(video_error, std::optional<std::string>)                                    \
+    FIELD(video_player, std::optional<platform::ChildProcess>)
+
 struct App final : platform::ShellApp {
-    // Fields that own resources, in release order (see release_in_order).
-    std::optional<std::filesystem::path> qa_capture_path;
-    std::optional<Receiver<update::UpdateStatus>> update_receiver;
-    std::string status_text;
-    std::optional<update::Release> newer_release;
-    Controller controller;
-    RenderProfile render_profile;
-    std::unordered_map<std::uint64_t, platform::TextureHandle> page_textures;
-    std::optional<platform::TextureHandle> logo_texture;
-    std::optional<Picture> logo_pixels;
-    std::string loaded_logo_path;
-    std::string seen_pdf_path;
-    std::optional<std::string> loading_path;
-    Sender<ThumbnailJob> thumbnail_jobs;
-    Receiver<ThumbnailResult> thumbnail_results;
-    std::string held_preview_path;
-    std::string preview_job_path;
-    std::optional<Picture> preview_pixels;
-    std::optional<platform::TextureHandle> preview_texture;
-    std::unordered_map<std::string, platform::TextureHandle> thumb_textures;
-    std::unordered_set<std::string> thumbs_requested;
-    std::unordered_set<std::string> thumbs_failed;
-    Preferences preferences;
-    std::vector<MonitorInfo> monitors;
-    SharedAudienceQueue audience_queue;
-    NdiOutputs ndi_outputs;
-    OmtOutputs omt_outputs;
-    std::optional<std::string> video_error;
-    std::optional<platform::ChildProcess> video_player;
+    // Fields that own resources, in release order.
+#define PRALUNE_APP_DECLARE_FIELD(name, ...) __VA_ARGS__ name;
+    PRALUNE_APP_OWNING_FIELDS(PRALUNE_APP_DECLARE_FIELD)
+#undef PRALUNE_APP_DECLARE_FIELD
 
     // Plain fields.
     std::optional<std::uint64_t> selected_entry;
@@ -148,8 +156,8 @@ struct App final : platform::ShellApp {
 
     void update(platform::FramePort& port, const platform::WindowInput& input) override;
 
-    // Releases the owning fields in declaration order; the destructor calls it. `trace`
-    // (tests) hears the name of each field as it goes.
+    // Releases the owning fields in the order of PRALUNE_APP_OWNING_FIELDS; the destructor
+    // calls it. `trace` (tests) hears the name of each field once it is released.
     void release_in_order(const std::function<void(std::string_view)>& trace = {});
 };
 

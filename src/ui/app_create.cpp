@@ -22,6 +22,39 @@ bool has_argument(const std::vector<std::string>& args, std::string_view name) {
     return false;
 }
 
+// What releasing each owning field means. A field of a type without a rule here does not
+// compile, so none is skipped.
+
+// The command sender closes, so the render worker leaves its loop and ends on its own.
+void release_field(Controller& controller) {
+    controller.command_sender.reset();
+    controller.result_receiver.reset();
+    controller.page_cache.clear();
+}
+
+void release_field(RenderProfile& profile) {
+    profile.gpu_name.clear();
+    profile.gpu_backend.clear();
+    profile.mode_label.clear();
+}
+
+void release_field(Preferences& preferences) { preferences = Preferences(preferences.language); }
+
+// Senders stop (each waits for its worker); optionals, shared handles and channel ends are
+// dropped (a running update check's later send simply fails, the thumbnail worker ends once
+// its job channel is empty, and a video player keeps running: only its handles go); texts
+// and containers are emptied.
+template <class Field>
+void release_field(Field& field) {
+    if constexpr (requires { field.stop_senders(); }) {
+        field.stop_senders();
+    } else if constexpr (requires { field.reset(); }) {
+        field.reset();
+    } else {
+        field.clear();
+    }
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> parse_page_argument(std::string_view text) { return platform::parse_decimal(text); }
@@ -39,63 +72,11 @@ App::App(Controller controller_in, RenderProfile profile, Sender<ThumbnailJob> j
 App::~App() { release_in_order(); }
 
 void App::release_in_order(const std::function<void(std::string_view)>& trace) {
-    auto note = [&](std::string_view name) {
-        if (trace) trace(name);
-    };
-    qa_capture_path.reset();
-    note("qa_capture_path");
-    update_receiver.reset();  // a running check's later send simply fails
-    note("update_receiver");
-    status_text.clear();
-    note("status_text");
-    newer_release.reset();
-    note("newer_release");
-    // The command sender closes, so the render worker leaves its loop and ends on its own.
-    controller.command_sender.reset();
-    controller.result_receiver.reset();
-    controller.page_cache.clear();
-    note("controller");
-    render_profile.gpu_name.clear();
-    render_profile.gpu_backend.clear();
-    render_profile.mode_label.clear();
-    note("render_profile");
-    page_textures.clear();
-    note("page_textures");
-    logo_texture.reset();
-    logo_pixels.reset();
-    note("logo");
-    loaded_logo_path.clear();
-    seen_pdf_path.clear();
-    loading_path.reset();
-    note("texts");
-    thumbnail_jobs.reset();  // the thumbnail worker ends once its job channel is empty
-    note("thumbnail_jobs");
-    thumbnail_results.reset();
-    note("thumbnail_results");
-    held_preview_path.clear();
-    preview_job_path.clear();
-    preview_pixels.reset();
-    preview_texture.reset();
-    note("preview");
-    thumb_textures.clear();
-    thumbs_requested.clear();
-    thumbs_failed.clear();
-    note("thumbnails");
-    preferences = Preferences(preferences.language);
-    note("preferences");
-    monitors.clear();
-    note("monitors");
-    audience_queue.reset();
-    note("audience_queue");
-    ndi_outputs.stop_senders();
-    note("ndi_outputs");
-    omt_outputs.stop_senders();
-    note("omt_outputs");
-    video_error.reset();
-    note("video_error");
-    // Only the handles go: the player process keeps running.
-    video_player.reset();
-    note("video_player");
+#define PRALUNE_APP_RELEASE_FIELD(name, ...) \
+    release_field(name);                    \
+    if (trace) trace(#name);
+    PRALUNE_APP_OWNING_FIELDS(PRALUNE_APP_RELEASE_FIELD)
+#undef PRALUNE_APP_RELEASE_FIELD
 }
 
 std::unique_ptr<App> create_app(AppServices services, Clock::time_point now) {

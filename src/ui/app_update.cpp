@@ -23,10 +23,6 @@ namespace {
 
 using platform::Key;
 
-bool in_playlist(const App& app, const std::string& path) {
-    return std::find(app.controller.playlist.begin(), app.controller.playlist.end(), path) != app.controller.playlist.end();
-}
-
 bool pressed(const platform::WindowInput& input, Key key) {
     return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), key) != input.keys_pressed.end();
 }
@@ -240,7 +236,7 @@ void handle_thumbnail_results(App& app, platform::FramePort& port) {
         if (!got) break;
         ThumbnailResult& r = *got;
         const std::string& p = r.path;
-        const bool listed = in_playlist(app, p);
+        const bool listed = app.controller.find_playlist_item(p).has_value();
         const bool wanted_preview = (app.loading_path && *app.loading_path == p) || listed;
         if (r.image && *r.image) {
             const PageImage& image = **r.image;
@@ -341,10 +337,7 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         if (pressed(input, Key::F5)) app.presenting = !app.presenting;
     }
     if (pressed(input, Key::V) && app.video_player) {
-        auto player = std::move(*app.video_player);
-        app.video_player.reset();
-        player.kill();
-        app.video_error.reset();
+        stop_slide_video(app);
         return false;
     }
     if (pressed(input, Key::V)) play_slide_video(app);

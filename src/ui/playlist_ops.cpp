@@ -8,6 +8,7 @@
 
 #include "platform/unicode_text.h"
 #include "ui/app.h"
+#include "ui/slide_media.h"
 
 namespace pralune::ui {
 
@@ -44,13 +45,6 @@ bool has_pdf_extension(const std::string& path) {
     if (ext.size() != 4) return false;
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return lower(ext[1]) == 'p' && lower(ext[2]) == 'd' && lower(ext[3]) == 'f';
-}
-
-void stop_video_player(App& app) {
-    if (!app.video_player) return;
-    auto player = std::move(*app.video_player);
-    app.video_player.reset();
-    player.kill();  // kill() reaps it; failures are of no interest here
 }
 
 void drop_document_views(App& app) {

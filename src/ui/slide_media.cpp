@@ -66,11 +66,15 @@ void play_slide_video(App& app) {
     if (found != app.controller.slide_videos.end()) start_video(app, found->second.path);
 }
 
-void stop_slide_video(App& app) {
+void stop_video_player(App& app) {
     if (!app.video_player) return;
     auto player = std::move(*app.video_player);
     app.video_player.reset();
-    player.kill();  // kills, then reaps it
+    player.kill();  // kills, then reaps it; failures are of no interest here
+}
+
+void stop_slide_video(App& app) {
+    stop_video_player(app);
     app.video_error.reset();
 }
 

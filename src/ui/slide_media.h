@@ -28,7 +28,9 @@ platform::ProgramSearch player_search(const App& app);
 // Starts the current slide's video when it has one: the player is kept in `video_player`
 // and `video_error` cleared, or the error text kept. Needs no player running.
 void play_slide_video(App& app);
-// Kills the running player and waits for it (failures do not matter), clears `video_error`.
+// Kills the running player, waits for it and forgets it (failures do not matter).
+void stop_video_player(App& app);
+// As stop_video_player, and clears `video_error`: the operator stopped the video.
 void stop_slide_video(App& app);
 // The file dialog; a chosen path in UTF-8 becomes the current slide's video, looping.
 void attach_slide_video(App& app);

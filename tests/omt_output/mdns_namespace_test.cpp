@@ -111,7 +111,7 @@ TEST(MdnsNamespace, ZeroconfPeersSeeTheAddressOfTheirOwnInterface) {
         SCOPED_TRACE(std::to_string(pairs) + " pair(s)");
         test::TempFolder out;
         const int status = test::run_command(
-            {"unshare", "-rn", "sh", PRALUNE_SOURCE_DIR "/tests/support/mdns_veth_network.sh", std::to_string(pairs),
+            {"timeout", "120", "unshare", "-rn", "sh", PRALUNE_SOURCE_DIR "/tests/support/mdns_veth_network.sh", std::to_string(pairs),
              std::to_string(late), PRALUNE_TEST_PROGRAMS "/mdns_interface_probe",
              PRALUNE_SOURCE_DIR "/tests/support/mdns_browse.py", out.path().string()},
             /*show_output=*/true);

@@ -11,7 +11,11 @@ ip link set lo up
 peer_script='
   set -eu
   ip link set lo up
-  while ! ip link show "prl$0b" >/dev/null 2>&1; do sleep 0.05; done
+  n=0
+  while ! ip link show "prl$0b" >/dev/null 2>&1; do
+    n=$((n + 1)); [ "$n" -lt 600 ] || { echo "peer $0: no link prl$0b" >&2; exit 1; }
+    sleep 0.05
+  done
   ip addr add "10.$0.0.2/24" dev "prl$0b"
   ip link set "prl$0b" up
   exec /usr/bin/python3 "$1" "10.$0.0.2" "$2/peer$0.txt"'
@@ -19,6 +23,13 @@ peer_script='
 add_pair() {
   unshare -n sh -c "$peer_script" "$1" "$browser" "$out" &
   peer=$!
+  # The link may only move once the peer has its own namespace; moved earlier, it would stay
+  # here and the peer would wait for it in vain.
+  n=0
+  while [ "$(readlink "/proc/$peer/ns/net")" = "$(readlink /proc/self/ns/net)" ]; do
+    n=$((n + 1)); [ "$n" -lt 600 ] || { echo "peer $1: no namespace of its own" >&2; exit 1; }
+    sleep 0.05
+  done
   ip link add "prl$1a" type veth peer name "prl$1b"
   ip link set "prl$1b" netns "$peer"
   ip addr add "10.$1.0.1/24" dev "prl$1a"

@@ -138,7 +138,7 @@ TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
 
     const auto f5_sent = Clock::now();
     ASSERT_TRUE(main_key("F5"));
-    const auto audience = audience_window();
+    auto audience = audience_window();
     ASSERT_TRUE(audience);
     // The main window keeps the keyboard.
     const auto focus = run_on_display(display, {"xdotool", "getwindowfocus"});
@@ -148,6 +148,16 @@ TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
     ASSERT_TRUE(focus);
     EXPECT_EQ(std::stoul(*focus), std::stoul(main_window));
     // The program's only monitor, whole.
+    if (!within_guard) {
+        // On a busy machine the F5 may have come after the guard and ended presenting.
+        std::cerr << "F5 reached the audience window after 0.35 s; the guard was not checked\n";
+        std::this_thread::sleep_for(1s);
+        if (!audience_window(1s)) {
+            ASSERT_TRUE(main_key("F5"));
+            audience = audience_window();
+            ASSERT_TRUE(audience);
+        }
+    }
     EXPECT_EQ(window_geometry(display, *audience), (WindowGeometry{0, 0, 1920, 1080}));
 
     // The first page, wide, fitted inside the 8-point margin.
@@ -159,8 +169,6 @@ TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
     EXPECT_NEAR(fitted.left + fitted.width() / 2.0, 960, 3);
     if (within_guard) {
         EXPECT_TRUE(audience_window(1s)) << "F5 within 0.4 s ended presenting";
-    } else {
-        std::cerr << "F5 reached the audience window after 0.35 s; the guard was not checked\n";
     }
 
     struct Step {

@@ -7,6 +7,7 @@
 #include "platform/image_file.h"
 #include "platform/siphash.h"
 #include "ui/path_hash.h"
+#include "ui/playlist_ops.h"
 #include "ui_rig.h"
 
 namespace pralune::test {
@@ -577,6 +578,35 @@ TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {
     rig.frame(20ms);
     EXPECT_EQ(app.controller.playlist, std::vector<std::string>{input.dropped_files[0]});
     EXPECT_EQ(rig.port.secondaries.size(), 1u);
+}
+
+TEST(VideoPlayer, EveryStopKillsReapsAndForgetsThePlayerAndOnlyVClearsTheError) {
+    const struct {
+        const char* how;
+        std::function<void(AppRig&)> stop;
+        bool error_kept;
+    } cases[] = {
+        {"V key",
+         [](AppRig& rig) {
+             platform::WindowInput input;
+             input.keys_pressed = {platform::Key::V};
+             rig.frame(10ms, input);
+         },
+         false},
+        {"unload", [](AppRig& rig) { ui::unload_presentation(*rig.app); }, true},
+        {"clear playlist", [](AppRig& rig) { ui::clear_playlist_and_unload(*rig.app); }, true},
+    };
+    for (const auto& c : cases) {
+        AppRig rig;
+        ui::App& app = rig.create();
+        app.video_player = start_player({"/bin/sleep", "30"});
+        const int pid = app.video_player->pid();
+        app.video_error = "Falha anterior";
+        c.stop(rig);
+        EXPECT_FALSE(app.video_player) << c.how;
+        EXPECT_FALSE(process_alive(pid)) << c.how;  // killed and reaped: no zombie is left
+        EXPECT_EQ(app.video_error.has_value(), c.error_kept) << c.how;
+    }
 }
 
 TEST(VideoPlayer, ClosingTheAppLeavesThePlayerRunning) {
