@@ -17,8 +17,9 @@ min() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi;
 json_number() { grep -o "\"$1\":[0-9]*" "$2" | cut -d: -f2; }
 
 qa_in="" qa_wall="" loop_in="" loop_wall="" tuned_in="" poppler_wall="" mupdf_wall=""
-# The engine keeps freed page buffers mapped (platform/allocator_tuning.cpp); the loop is
-# also timed with the same allocator setting, to show what is left of the program's own cost.
+# The engine reuses the buffers of pages let go (render_engine/page_buffer_pool.h); the loop
+# is also timed with an allocator setting that keeps freed blocks mapped, which gives a plain
+# loop the same reuse, to show what is left of the program's own cost.
 tuned="glibc.malloc.mmap_threshold=134217728:glibc.malloc.trim_threshold=268435456"
 pages="" renders=""
 for _ in $(seq "$runs"); do

@@ -95,6 +95,61 @@ bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_
     return true;
 }
 
+// A page's place on the canvas and how its rows are made.
+struct PlacedPage {
+    std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    RgbaSource source;
+    std::optional<TriangleRows> resize;  // none when the page is drawn at its own size
+};
+
+std::optional<PlacedPage> placed_page(const RgbaSource& page, const Area& area, std::uint32_t w, std::uint32_t h) {
+    const auto [nw, nh] = fit_page(page.width, page.height, area.width, area.height);
+    PlacedPage placed;
+    placed.x = area.x + (area.width > nw ? (area.width - nw) / 2 : 0);
+    placed.y = area.y + (area.height > nh ? (area.height - nh) / 2 : 0);
+    placed.width = nw;
+    placed.height = nh;
+    placed.source = page;
+    if (std::uint64_t{placed.x} + nw > w || std::uint64_t{placed.y} + nh > h) return std::nullopt;
+    if (nw != page.width || nh != page.height) placed.resize.emplace(page, nw, nh, PixelOrder::RgbOpaque);
+    return placed;
+}
+
+// Writes the page's row for canvas row y into `line` (the canvas row), when it has one.
+void place_row(PlacedPage& page, std::uint32_t y, std::uint8_t* line) {
+    if (y < page.y || y >= page.y + page.height) return;
+    std::uint8_t* at = line + std::size_t{page.x} * 4;
+    const std::uint32_t row = y - page.y;
+    if (page.resize) {
+        page.resize->row(row, at);
+    } else {
+        rgba_row_opaque(page.source.pixels + std::size_t{row} * page.source.width * 4, at, page.width);
+    }
+}
+
+// Both pages inside the canvas: the canvas is made row by row, each row put together in a
+// small buffer and appended, so every canvas byte is written to memory once. The buffer
+// starts black; a page's span goes back to black on the row after its last.
+std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, PlacedPage& current, PlacedPage* next) {
+    std::vector<std::uint8_t> line(std::size_t{w} * 4);
+    fill_pixels(line.data(), w, kOpaqueBlack);
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(line.size() * h);
+    PlacedPage* pages[] = {&current, next};
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (PlacedPage* page : pages) {
+            if (page && y == page->y + page->height) {
+                fill_pixels(line.data() + std::size_t{page->x} * 4, page->width, kOpaqueBlack);
+            }
+        }
+        for (PlacedPage* page : pages) {
+            if (page) place_row(*page, y, line.data());
+        }
+        pixels.insert(pixels.end(), line.begin(), line.end());
+    }
+    return pixels;
+}
+
 }  // namespace
 
 std::expected<RgbaImage, std::string> copy_page_image_rgba(const PageImage& page) {
@@ -131,8 +186,16 @@ std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width
     PageImage out;
     out.width = width;
     out.height = height;
-    out.pixels = opaque_black_pixels(width, height);
     const Layout layout = presenter_layout(width, height);
+    auto placed_current = placed_page(*current_source, layout.current, width, height);
+    std::optional<PlacedPage> placed_next;
+    if (next_source) placed_next = placed_page(*next_source, layout.next, width, height);
+    if (placed_current && (!next_source || placed_next)) {
+        out.pixels = fused_canvas(width, height, *placed_current, placed_next ? &*placed_next : nullptr);
+        return out;
+    }
+    // A page reaching past the canvas (tiny canvases only): drawn over black with clipping.
+    out.pixels = opaque_black_pixels(width, height);
     if (!place_page(out.pixels, width, height, *current_source, layout.current)) {
         return std::unexpected(std::string(kInvalidImage));
     }

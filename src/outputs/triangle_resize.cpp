@@ -116,12 +116,15 @@ inline std::uint32_t one_pixel_sse2(const float* row, const ColumnPlan& plan, st
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
+// The kernels below write output pixels begin..end-1; `begin` is a multiple of 8, and
+// every pixel but the row's last few is written in groups (of 4 or 8).
 template <PixelOrder kOrder, std::uint32_t kSpan>
-void columns_sse2(const float* __restrict row, const ColumnPlan& plan, std::uint8_t* __restrict out) {
+void columns_sse2(const float* __restrict row, const ColumnPlan& plan, std::uint8_t* __restrict out,
+                  std::uint32_t begin, std::uint32_t end) {
     const std::uint32_t span = kSpan != 0 ? kSpan : plan.span;
     const __m128 half = _mm_set1_ps(0.5f);
-    std::uint32_t x = 0;
-    for (; x + 4 <= plan.width; x += 4) {
+    std::uint32_t x = begin;
+    for (; x + 4 <= end; x += 4) {
         const float* w = plan.paired.data() + std::size_t{x / 2} * span * 8;
         const float* p0 = row + plan.offsets[x];
         const float* p1 = row + plan.offsets[x + 1];
@@ -146,7 +149,7 @@ void columns_sse2(const float* __restrict row, const ColumnPlan& plan, std::uint
         v = _mm_or_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + std::size_t{x} * 4), v);
     }
-    for (; x < plan.width; ++x) store_pixel(out + std::size_t{x} * 4, order_pixel(one_pixel_sse2(row, plan, x), kOrder));
+    for (; x < end; ++x) store_pixel(out + std::size_t{x} * 4, order_pixel(one_pixel_sse2(row, plan, x), kOrder));
 }
 
 // Two pixels of four floats side by side.
@@ -156,7 +159,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256 two(const float* a,
 
 template <PixelOrder kOrder, std::uint32_t kSpan>
 __attribute__((target("avx2"))) void columns_avx2(const float* __restrict row, const ColumnPlan& plan,
-                                                  std::uint8_t* __restrict out) {
+                                                  std::uint8_t* __restrict out, std::uint32_t begin,
+                                                  std::uint32_t end) {
     const std::uint32_t span = kSpan != 0 ? kSpan : plan.span;
     const __m256 half = _mm256_set1_ps(0.5f);
     // After the packs the pixels stand in the order 0, 2, 4, 6, 1, 3, 5, 7.
@@ -164,8 +168,8 @@ __attribute__((target("avx2"))) void columns_avx2(const float* __restrict row, c
     const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
                                           10, 9, 8, 11, 14, 13, 12, 15);
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    std::uint32_t x = 0;
-    for (; x + 8 <= plan.width; x += 8) {
+    std::uint32_t x = begin;
+    for (; x + 8 <= end; x += 8) {
         const float* w = plan.paired.data() + std::size_t{x / 2} * span * 8;
         const std::uint32_t* at = plan.offsets.data() + x;
         const float *p0 = row + at[0], *p1 = row + at[1], *p2 = row + at[2], *p3 = row + at[3];
@@ -186,18 +190,10 @@ __attribute__((target("avx2"))) void columns_avx2(const float* __restrict row, c
         if constexpr (kOrder == PixelOrder::Bgrx) v = _mm256_shuffle_epi8(v, swap);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t{x} * 4), _mm256_or_si256(v, alpha));
     }
-    for (; x < plan.width; ++x) store_pixel(out + std::size_t{x} * 4, order_pixel(one_pixel_sse2(row, plan, x), kOrder));
+    for (; x < end; ++x) store_pixel(out + std::size_t{x} * 4, order_pixel(one_pixel_sse2(row, plan, x), kOrder));
 }
 
-bool has_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes;
-}
-
-using ColumnPass = void (*)(const float*, const ColumnPlan&, std::uint8_t*);
+using ColumnPass = void (*)(const float*, const ColumnPlan&, std::uint8_t*, std::uint32_t, std::uint32_t);
 
 // Short tap runs get a kernel each with the taps unrolled; longer ones share one.
 template <PixelOrder kOrder>
@@ -235,48 +231,107 @@ std::uint32_t fixed_point_pairs(const float* w, std::uint32_t taps, std::int16_t
 
 }  // namespace
 
-void resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
-                     std::uint32_t out_height, std::size_t out_stride, PixelOrder order) {
-    if (out_width == 0 || out_height == 0) return;
-    const AxisTaps rows = tent_taps(source.height, out_height);
-    const AxisTaps cols = tent_taps(source.width, out_width);
+// The vertical pass runs over this many source floats at a time, and the column pass
+// follows it over the output pixels the block completes: the floats are read back while
+// they are still in the first-level cache.
+constexpr std::size_t kBlockFloats = 1024;
+
+struct TriangleRows::State {
+    RgbaSource source;
+    AxisTaps rows;
     ColumnPlan plan;
-    plan.span = cols.span;
-    plan.width = out_width;
-    plan.paired = pair_layout(cols, out_width);
-    plan.offsets.resize(out_width);
-    for (std::uint32_t x = 0; x < out_width; ++x) plan.offsets[x] = cols.first[x] * 4;
-    const ColumnPass columns = order == PixelOrder::Bgrx ? column_pass<PixelOrder::Bgrx>(cols.span, has_avx2())
-                                                         : column_pass<PixelOrder::RgbOpaque>(cols.span, has_avx2());
-    const std::size_t values = std::size_t{source.width} * 4;
-    // Zero pixels past the row's end: tap runs at the right edge are read whole.
-    std::vector<float> row(values + std::size_t{cols.span} * 4, 0.0f);
-    std::vector<const std::uint8_t*> tap_rows(rows.span + 1);
-    std::vector<std::int16_t> fixed_weights(rows.span);
-    std::vector<std::int32_t> pair_weights(rows.span / 2 + 1);
+    ColumnPass columns = nullptr;
+    VectorLevel level;
+    std::size_t values = 0;  // floats in one source row
+    std::vector<float> line;
+    std::vector<const std::uint8_t*> tap_rows, block_rows;
+    std::vector<std::int16_t> fixed_weights;
+    std::vector<std::int32_t> pair_weights;
+    std::vector<std::uint32_t> block_ends;  // output pixels finished after each block
     std::uint32_t fetched = 0;  // source rows below this one were asked ahead
-    for (std::uint32_t y = 0; y < out_height; ++y) {
-        // Vertical pass first, into a float row; then the horizontal pass from it.
-        const std::uint32_t first = rows.first[y];
-        const float* w = rows.weights.data() + std::size_t{y} * rows.span;
-        std::uint32_t taps = 0;
-        while (taps < rows.span && first + taps < source.height && (taps == 0 || w[taps] != 0.0f)) {
-            tap_rows[taps] = source.pixels + std::size_t{first + taps} * values;
-            ++taps;
-        }
-        // Fetch ahead the source rows the next output row adds: rows are taken a few at a
-        // time, a pattern the hardware prefetch does not follow across row ends.
-        const std::uint32_t ahead_end =
-            std::min<std::uint32_t>(source.height, (y + 1 < out_height ? rows.first[y + 1] : first) + rows.span);
-        for (std::uint32_t r = std::max(fetched, first + taps); r < ahead_end; ++r) {
-            const std::uint8_t* line = source.pixels + std::size_t{r} * values;
-            for (std::size_t b = 0; b < values; b += 64) __builtin_prefetch(line + b);
-        }
-        fetched = std::max(fetched, ahead_end);
-        const std::uint32_t pairs = fixed_point_pairs(w, taps, fixed_weights.data(), tap_rows.data(), pair_weights.data());
-        weighted_byte_rows(tap_rows.data(), pair_weights.data(), pairs, row.data(), values);
-        columns(row.data(), plan, out + y * out_stride);
+};
+
+TriangleRows::TriangleRows(const RgbaSource& source, std::uint32_t out_width, std::uint32_t out_height,
+                           PixelOrder order, VectorLevel level)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.source = source;
+    s.level = std::min(level, host_vector_level());
+    s.rows = tent_taps(source.height, out_height);
+    const AxisTaps cols = tent_taps(source.width, out_width);
+    s.plan.span = cols.span;
+    s.plan.width = out_width;
+    s.plan.paired = pair_layout(cols, out_width);
+    s.plan.offsets.resize(out_width);
+    for (std::uint32_t x = 0; x < out_width; ++x) s.plan.offsets[x] = cols.first[x] * 4;
+    const bool avx2 = s.level >= VectorLevel::Avx2;
+    s.columns = order == PixelOrder::Bgrx ? column_pass<PixelOrder::Bgrx>(cols.span, avx2)
+                                          : column_pass<PixelOrder::RgbOpaque>(cols.span, avx2);
+    s.values = std::size_t{source.width} * 4;
+    // Zero pixels past the row's end: tap runs at the right edge are read whole.
+    s.line.assign(s.values + std::size_t{cols.span} * 4, 0.0f);
+    s.tap_rows.resize(s.rows.span + 1);
+    s.block_rows.resize(s.rows.span + 1);
+    s.fixed_weights.resize(s.rows.span);
+    s.pair_weights.resize(s.rows.span / 2 + 1);
+    // Pixels whose taps end inside the blocks done, in whole groups of 8; the last block
+    // finishes the row (its tail reads the zeros past the end).
+    const std::uint32_t reach = s.plan.span * 4;
+    std::uint32_t end = 0;
+    for (std::size_t done = kBlockFloats; done < s.values; done += kBlockFloats) {
+        while (end < out_width && s.plan.offsets[end] + reach <= done) ++end;
+        s.block_ends.push_back(end & ~std::uint32_t{7});
     }
+    s.block_ends.push_back(out_width);
+}
+
+TriangleRows::~TriangleRows() = default;
+TriangleRows::TriangleRows(TriangleRows&&) noexcept = default;
+TriangleRows& TriangleRows::operator=(TriangleRows&&) noexcept = default;
+
+void TriangleRows::row(std::uint32_t y, std::uint8_t* out) {
+    State& s = *state_;
+    const AxisTaps& rows = s.rows;
+    const std::uint32_t out_height = static_cast<std::uint32_t>(rows.first.size());
+    const std::uint32_t first = rows.first[y];
+    const float* w = rows.weights.data() + std::size_t{y} * rows.span;
+    std::uint32_t taps = 0;
+    while (taps < rows.span && first + taps < s.source.height && (taps == 0 || w[taps] != 0.0f)) {
+        s.tap_rows[taps] = s.source.pixels + std::size_t{first + taps} * s.values;
+        ++taps;
+    }
+    const std::uint32_t pairs = fixed_point_pairs(w, taps, s.fixed_weights.data(), s.tap_rows.data(), s.pair_weights.data());
+    // The source rows the next output row adds are fetched ahead block by block: rows are
+    // taken a few at a time, a pattern the hardware prefetch does not follow across row
+    // ends. Spread over the blocks and aimed at the second-level cache, the requests do
+    // not queue up in front of the loads the current row needs.
+    const std::uint32_t ahead_begin = std::max(s.fetched, first + taps);
+    const std::uint32_t ahead_end =
+        std::min<std::uint32_t>(s.source.height, (y + 1 < out_height ? rows.first[y + 1] : first) + rows.span);
+    const std::uint32_t row_count = 2 * pairs;
+    std::uint32_t x = 0;
+    for (std::size_t start = 0, block = 0; start < s.values; start += kBlockFloats, ++block) {
+        const std::size_t count = std::min(kBlockFloats, s.values - start);
+        for (std::uint32_t t = 0; t < row_count; ++t) s.block_rows[t] = s.tap_rows[t] + start;
+        weighted_byte_rows(s.block_rows.data(), s.pair_weights.data(), pairs, s.line.data() + start, count, s.level);
+        for (std::uint32_t r = ahead_begin; r < ahead_end; ++r) {
+            const std::uint8_t* line = s.source.pixels + std::size_t{r} * s.values + start;
+            for (std::size_t b = 0; b < count; b += 64) __builtin_prefetch(line + b, 0, 2);
+        }
+        const std::uint32_t end = s.block_ends[block];
+        if (end > x) {
+            s.columns(s.line.data(), s.plan, out, x, end);
+            x = end;
+        }
+    }
+    s.fetched = std::max(s.fetched, ahead_end);
+}
+
+void resize_triangle(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width,
+                     std::uint32_t out_height, std::size_t out_stride, PixelOrder order, VectorLevel level) {
+    if (out_width == 0 || out_height == 0) return;
+    TriangleRows rows(source, out_width, out_height, order, level);
+    for (std::uint32_t y = 0; y < out_height; ++y) rows.row(y, out + y * out_stride);
 }
 
 }  // namespace pralune

@@ -1,6 +1,9 @@
 #include "outputs/weighted_rows.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
+
+#include <algorithm>
 
 namespace pralune {
 namespace {
@@ -127,21 +130,29 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) void weighted_avx512(cons
 
 #pragma GCC diagnostic pop
 
-enum class Level { Sse2, Avx2, Avx512, Avx512Vnni };
+}  // namespace
 
-Level vector_level() {
-    static const Level level = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
-            return __builtin_cpu_supports("avx512vnni") ? Level::Avx512Vnni : Level::Avx512;
+// Asked of the processor on first use, not with the compiler's feature builtins: those
+// link a start-up routine that queries the processor in every process, helpers included,
+// and each query is slow under a hypervisor.
+VectorLevel host_vector_level() {
+    static const VectorLevel level = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+            return VectorLevel::Sse2;
         }
-        return __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Sse2;
+        // The system must save the vector registers: YMM state, and for AVX-512 also the
+        // mask and upper ZMM state.
+        std::uint32_t saved = 0, high = 0;
+        asm volatile("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
+        if ((saved & 0x6) != 0x6 || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return VectorLevel::Sse2;
+        if ((saved & 0xE6) == 0xE6 && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0) {
+            return (c & bit_AVX512VNNI) != 0 ? VectorLevel::Avx512Vnni : VectorLevel::Avx512;
+        }
+        return (b & bit_AVX2) != 0 ? VectorLevel::Avx2 : VectorLevel::Sse2;
     }();
     return level;
 }
-
-
-}  // namespace
 
 std::int32_t row_weight_pair(std::int16_t first, std::int16_t second) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16) |
@@ -149,13 +160,13 @@ std::int32_t row_weight_pair(std::int16_t first, std::int16_t second) {
 }
 
 void weighted_byte_rows(const std::uint8_t* const* rows, const std::int32_t* pair_weights, std::uint32_t pairs,
-                        float* out, std::size_t count) {
-    // The sums are exact integers either way, so both paths give the same floats.
-    switch (vector_level()) {
-        case Level::Avx512Vnni: return weighted_avx512<true>(rows, pair_weights, pairs, out, count);
-        case Level::Avx512: return weighted_avx512<false>(rows, pair_weights, pairs, out, count);
-        case Level::Avx2: return weighted_avx2(rows, pair_weights, pairs, out, 0, count);
-        case Level::Sse2: return weighted_sse2(rows, pair_weights, pairs, out, 0, count);
+                        float* out, std::size_t count, VectorLevel level) {
+    // The sums are exact integers either way, so every path gives the same floats.
+    switch (std::min(level, host_vector_level())) {
+        case VectorLevel::Avx512Vnni: return weighted_avx512<true>(rows, pair_weights, pairs, out, count);
+        case VectorLevel::Avx512: return weighted_avx512<false>(rows, pair_weights, pairs, out, count);
+        case VectorLevel::Avx2: return weighted_avx2(rows, pair_weights, pairs, out, 0, count);
+        case VectorLevel::Sse2: return weighted_sse2(rows, pair_weights, pairs, out, 0, count);
     }
 }
 

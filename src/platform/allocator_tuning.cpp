@@ -6,12 +6,11 @@
 
 namespace pralune::platform {
 
-void keep_large_blocks_for_reuse() {
+void return_freed_memory() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Fixed values also stop glibc's own threshold from moving.
-        mallopt(M_MMAP_THRESHOLD, 128 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 16 << 20);
     });
 }
 

@@ -2,11 +2,12 @@
 
 namespace pralune::platform {
 
-// Lets the C allocator keep freed blocks of up to 128 MiB for reuse instead of handing each
-// back to the system. Rendered pages are such blocks, made and dropped many times a second;
-// returned to the system, every new page faults in fresh memory, which costs more than
-// rendering it (measured: 16 ms becomes about 190 ms per letter page at 1920 px on the
-// build VM). Process-wide and idempotent.
-void keep_large_blocks_for_reuse();
+// Makes the C allocator give freed memory back to the system: blocks of 4 MiB and more are
+// mapped on their own and unmapped when freed, and every arena hands back its free top
+// beyond 16 MiB. Fixed values, so glibc's own thresholds do not climb with the large blocks
+// a render makes; the values are process-wide and so hold for every thread's arena.
+// Page buffers, whose fresh pages cost more than a render, are reused by the engine's
+// PageBufferPool instead. Idempotent.
+void return_freed_memory();
 
 }  // namespace pralune::platform

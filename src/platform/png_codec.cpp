@@ -12,11 +12,17 @@ struct CtxDeleter {
 };
 using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
 
+// The fast settings: slides are mostly flat runs, which the up filter and run-length
+// matching catch at a fraction of the default search's cost.
+constexpr int FAST_FILTER = SPNG_FILTER_CHOICE_UP;
+constexpr int FAST_LEVEL = 1;
+constexpr int FAST_STRATEGY = 3;  // zlib's Z_RLE
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<const std::uint8_t> rgba,
                                                                        std::uint32_t width,
-                                                                       std::uint32_t height) {
+                                                                       std::uint32_t height, PngEffort effort) {
     if (width == 0 || height == 0) return std::unexpected(std::string("invalid image size"));
     if (rgba.size() != static_cast<std::uint64_t>(width) * height * 4) {
         return std::unexpected(std::string("pixel buffer does not match the image size"));
@@ -24,6 +30,11 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return std::unexpected(std::string("out of memory"));
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (effort == PngEffort::Fast) {
+        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, FAST_FILTER);
+        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, FAST_LEVEL);
+        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, FAST_STRATEGY);
+    }
     spng_ihdr ihdr{};
     ihdr.width = width;
     ihdr.height = height;

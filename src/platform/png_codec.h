@@ -14,10 +14,16 @@ struct RgbaImage {
     std::uint32_t height = 0;
 };
 
-// Encodes width x height RGBA pixels (rows of exactly width * 4 bytes) with default settings.
+// How hard the encoder works: Small is the library's default (every row filter tried,
+// default compression), for files that are kept; Fast is one cheap row filter and light
+// compression, for a file that is read back at once and deleted.
+enum class PngEffort { Small, Fast };
+
+// Encodes width x height RGBA pixels (rows of exactly width * 4 bytes).
 std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<const std::uint8_t> rgba,
                                                                        std::uint32_t width,
-                                                                       std::uint32_t height);
+                                                                       std::uint32_t height,
+                                                                       PngEffort effort = PngEffort::Small);
 
 // Decodes any PNG into 8-bit RGBA. Pictures above max_pixels are refused before they allocate.
 std::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_t> png,

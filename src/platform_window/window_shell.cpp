@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+
+// OpenGL 3.0, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
+extern "C" void glGenerateMipmap(GLenum target);
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -149,13 +152,16 @@ public:
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        // Pages are drawn well below the size they were rendered at: trilinear minification
+        // keeps their text whole, and the smaller levels are cheaper to sample.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
         std::weak_ptr<bool> alive = alive_;
         return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
             // After the renderer is gone the texture went with it.

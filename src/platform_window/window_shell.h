@@ -102,8 +102,8 @@ struct SecondaryWindow {
 class FramePort {
 public:
     virtual ~FramePort() = default;
-    // Makes a texture from premultiplied RGBA pixels (rows top to bottom), linear filtering,
-    // edges clamped.
+    // Makes a texture from premultiplied RGBA pixels (rows top to bottom), edges clamped:
+    // linear magnification, trilinear minification over mipmaps made once here.
     virtual TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                        std::vector<std::uint8_t> premultiplied_rgba) = 0;
     virtual void request_repaint() = 0;

@@ -27,9 +27,10 @@ std::expected<void, std::string> render_first_page_png(const std::string& pdf_pa
         return std::unexpected(std::string("PNG encode: image too large"));
     }
     // The page's pixels are opaque, so their premultiplied bytes are the straight RGBA a PNG holds.
+    // The file is read back at once by the program that asked for it: encoded for speed.
     const auto png = platform::encode_png_rgba(std::span<const std::uint8_t>(image.pixels),
                                                static_cast<std::uint32_t>(image.width),
-                                               static_cast<std::uint32_t>(image.height));
+                                               static_cast<std::uint32_t>(image.height), platform::PngEffort::Fast);
     if (!png) return std::unexpected("PNG encode: " + png.error());
 
     const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());

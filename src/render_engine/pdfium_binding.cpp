@@ -81,8 +81,9 @@ PdfiumSearch default_pdfium_search() {
 std::expected<std::unique_ptr<PdfiumBinding>, std::string> PdfiumBinding::bind(const PdfiumSearch& search) {
     auto lock = PDFIUM_INIT_LOCK.lock();
     if (!lock) return std::unexpected("PDFIUM_INIT_LOCK poisoned: " + lock.error());
-    // Bound engines render pages: large blocks made and freed at a high rate.
-    platform::keep_large_blocks_for_reuse();
+    // Bound engines render pages: large blocks made and freed at a high rate, which should
+    // not stay with the process once freed.
+    platform::return_freed_memory();
     auto loaded = search_library(search);
     if (!loaded) {
         platform::show_error_box(std::string(PDFIUM_BIND_FAILED_CAPTION), pdfium_bind_failed_text());

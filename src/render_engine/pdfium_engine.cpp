@@ -56,20 +56,6 @@ private:
     void (*close_)(void*);
 };
 
-// The page image's own buffer, sized for a width x height picture, or nothing when it
-// cannot be had.
-std::shared_ptr<PageImage> page_image_buffer(int width, int height) {
-    try {
-        auto image = std::make_shared<PageImage>();
-        image->width = static_cast<std::uint64_t>(width);
-        image->height = static_cast<std::uint64_t>(height);
-        image->pixels.resize(static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height));
-        return image;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 struct PdfiumEngine::OpenDocument {
@@ -156,8 +142,12 @@ std::expected<SharedPageImage, std::string> PdfiumEngine::render_page(std::uint6
     auto size = render_size(api.get_page_width(loaded.get()), api.get_page_height(loaded.get()), width);
     if (!size) return failed();
     // The library draws straight into the page image's buffer: no second bitmap, no copy.
-    auto image = page_image_buffer(size->width, size->height);
-    if (!image) return failed();
+    std::shared_ptr<PageImage> image;
+    try {
+        image = buffers_->make_page(static_cast<std::uint64_t>(size->width), static_cast<std::uint64_t>(size->height));
+    } catch (const std::bad_alloc&) {
+        return failed();
+    }
     ScopedHandle bitmap(api.bitmap_create_ex(size->width, size->height, pdfium::BITMAP_FORMAT_BGRA,
                                              image->pixels.data(), size->width * 4),
                         api.bitmap_destroy);

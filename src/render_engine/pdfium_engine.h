@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "render_engine/page_buffer_pool.h"
 #include "render_engine/pdf_engine.h"
 #include "render_engine/pdfium_binding.h"
 
@@ -39,6 +40,8 @@ private:
     std::unique_ptr<OpenDocument> document_;
     std::unique_ptr<PdfiumBinding> bindings_;
     PdfiumSearch search_;
+    // Buffers of pages let go, for the next pages of the same size.
+    std::shared_ptr<PageBufferPool> buffers_ = PageBufferPool::create();
 };
 
 }  // namespace pralune

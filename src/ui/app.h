@@ -126,6 +126,9 @@ struct App final : platform::ShellApp {
 #undef PRALUNE_APP_DECLARE_FIELD
 
     // Plain fields.
+    // Set when a page texture was made in this frame: an upload takes longer than a frame
+    // on software OpenGL, so no frame makes two. Cleared by poll_render_results.
+    bool page_texture_made = false;
     std::optional<std::uint64_t> selected_entry;
     Clock::time_point started_at;
     Clock::time_point last_update_check;

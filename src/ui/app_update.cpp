@@ -167,6 +167,8 @@ void poll_render_results(App& app, platform::FramePort& port) {
     const bool was_loaded = app.controller.loaded;
     app.controller.poll_worker_results([&port] { port.request_repaint(); });
     prune_page_textures(app.page_textures, app.controller.page_cache);
+    app.page_texture_made = false;
+    if (upload_one_page_texture(app, port)) port.request_repaint();
     // The open wrote page 0; once the document is open, record the page actually shown.
     if (!was_loaded && app.controller.loaded) app.controller.save_session();
 }

@@ -123,12 +123,31 @@ std::string load_error_hint() {
 std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page) {
     if (auto found = app.page_textures.find(page); found != app.page_textures.end()) return found->second;
     SharedPageImage image = app.controller.page_cache.get(page);
-    if (!image) return std::nullopt;
+    if (!image || app.page_texture_made) return std::nullopt;
+    app.page_texture_made = true;
     std::vector<std::uint8_t> pixels(image->pixels.begin(), image->pixels.end());
     auto texture = port.make_texture(fmt::format("page_{}", page), static_cast<std::uint32_t>(image->width),
                                      static_cast<std::uint32_t>(image->height), std::move(pixels));
     app.page_textures[page] = texture;
     return texture;
+}
+
+bool upload_one_page_texture(App& app, platform::FramePort& port) {
+    const std::uint64_t current = app.controller.current_page;
+    std::optional<std::uint64_t> chosen;
+    std::uint64_t chosen_rank = 0;
+    std::size_t waiting = 0;
+    for (const std::uint64_t page : app.controller.page_cache.order()) {
+        if (app.page_textures.contains(page)) continue;
+        ++waiting;
+        const std::uint64_t rank = page >= current ? 2 * (page - current) : 2 * (current - page) - 1;
+        if (!chosen || rank < chosen_rank) {
+            chosen = page;
+            chosen_rank = rank;
+        }
+    }
+    if (chosen) texture_for_page(app, port, *chosen);
+    return waiting > 1;
 }
 
 void central_panel(App& app, FrameContext& frame) {

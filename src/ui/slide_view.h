@@ -21,6 +21,13 @@ struct App;
 // The texture of a cached page, uploaded once ("page_{n}") and reused while it stays cached.
 std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page);
 
+// Makes the texture of one cached page that has none, the current page first, then the
+// nearest after it before the nearest before it. Run once per frame as pages come into the
+// cache, so that turning to a cached page finds its texture made and no frame makes two.
+// True when more pages wait for theirs. texture_for_page makes none once one was made in
+// the frame: the page is drawn from the next frame on.
+bool upload_one_page_texture(App& app, platform::FramePort& port);
+
 void central_panel(App& app, FrameContext& frame);
 void current_slide_view(App& app, FrameContext& frame);
 void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 available, std::uint64_t page);

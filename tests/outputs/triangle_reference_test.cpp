@@ -10,6 +10,7 @@
 
 #include "outputs/letterbox.h"
 #include "outputs/presenter_picture.h"
+#include "outputs/triangle_resize.h"
 
 namespace pralune {
 namespace {
@@ -128,6 +129,35 @@ TEST(TriangleResize, LetterboxMatchesThePlainArithmeticByteForByte) {
             }
         }
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// Each vector path the host runs, asked for by name: a path the host would not pick
+// itself is still held to the same bytes.
+TEST(TriangleResize, EveryVectorLevelMatchesThePlainArithmetic) {
+    const ResizeCase cases[] = {
+        {1920, 2716, 731, 1032},  // portrait page into the presenter's left area: many column blocks
+        {997, 331, 421, 237},     // odd sizes: a tail after the last group of pixels
+        {37, 23, 402, 300},       // growing
+        {2049, 5, 3, 2},          // a few pixels whose taps span several blocks
+    };
+    const VectorLevel levels[] = {VectorLevel::Sse2, VectorLevel::Avx2, VectorLevel::Avx512, VectorLevel::Avx512Vnni};
+    unsigned seed = 21;
+    for (const auto& c : cases) {
+        const auto src = noise(c.src_w, c.src_h, seed++);
+        auto want = reference_resize(src, c.src_w, c.src_h, c.feed_w, c.feed_h);
+        for (std::size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+        for (const VectorLevel level : levels) {
+            if (level > host_vector_level()) continue;
+            SCOPED_TRACE(testing::Message() << c.src_w << "x" << c.src_h << " to " << c.feed_w << "x" << c.feed_h
+                                            << " at level " << static_cast<int>(level));
+            std::vector<std::uint8_t> out(want.size(), 0);
+            resize_triangle(RgbaSource{src.data(), c.src_w, c.src_h}, out.data(), c.feed_w, c.feed_h,
+                            std::size_t{c.feed_w} * 4, PixelOrder::RgbOpaque, level);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < want.size(); ++i) wrong += want[i] != out[i];
+            EXPECT_EQ(wrong, 0u);
+        }
     }
 }
 

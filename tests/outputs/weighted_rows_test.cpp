@@ -28,15 +28,20 @@ TEST(WeightedByteRows, MatchesThePlainSumForEveryLengthAndTapCount) {
             for (std::uint32_t t = 0; t < taps; t += 2) {
                 pairs.push_back(row_weight_pair(weights[t], t + 1 < taps ? weights[t + 1] : std::int16_t{0}));
             }
-            std::vector<float> out(count, -1.0f);
-            weighted_byte_rows(rows.data(), pairs.data(), static_cast<std::uint32_t>(pairs.size()), out.data(), count);
-            std::size_t wrong = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                std::int32_t sum = 0;
-                for (std::uint32_t t = 0; t < taps; ++t) sum += weights[t] * data[t][i];
-                wrong += out[i] != static_cast<float>(sum) / 16384.0f;
+            for (const VectorLevel level :
+                 {VectorLevel::Sse2, VectorLevel::Avx2, VectorLevel::Avx512, VectorLevel::Avx512Vnni}) {
+                if (level > host_vector_level()) continue;
+                std::vector<float> out(count, -1.0f);
+                weighted_byte_rows(rows.data(), pairs.data(), static_cast<std::uint32_t>(pairs.size()), out.data(),
+                                   count, level);
+                std::size_t wrong = 0;
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::int32_t sum = 0;
+                    for (std::uint32_t t = 0; t < taps; ++t) sum += weights[t] * data[t][i];
+                    wrong += out[i] != static_cast<float>(sum) / 16384.0f;
+                }
+                EXPECT_EQ(wrong, 0u) << count << " values, " << taps << " taps, level " << static_cast<int>(level);
             }
-            EXPECT_EQ(wrong, 0u) << count << " values, " << taps << " taps";
         }
     }
 }

@@ -7,13 +7,15 @@ namespace {
 
 TEST(PngCodec, RoundTripKeepsEveryByte) {
     std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 1, 2, 3, 4, 5, 6, 7, 8};
-    auto png = encode_png_rgba(rgba, 3, 2);
-    ASSERT_TRUE(png) << png.error();
-    auto back = decode_png_rgba(*png);
-    ASSERT_TRUE(back) << back.error();
-    EXPECT_EQ(back->width, 3u);
-    EXPECT_EQ(back->height, 2u);
-    EXPECT_EQ(back->pixels, rgba);
+    for (const PngEffort effort : {PngEffort::Small, PngEffort::Fast}) {
+        auto png = encode_png_rgba(rgba, 3, 2, effort);
+        ASSERT_TRUE(png) << png.error();
+        auto back = decode_png_rgba(*png);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back->width, 3u);
+        EXPECT_EQ(back->height, 2u);
+        EXPECT_EQ(back->pixels, rgba);
+    }
 }
 
 TEST(PngCodec, RefusesBadInput) {

@@ -427,6 +427,38 @@ TEST(PageTextures, UploadedOncePerCachedPageAndDroppedWithThePath) {
     EXPECT_EQ(app.seen_pdf_path, *app.controller.current_path);
 }
 
+// Pages are uploaded as they come into the cache, one per frame, the shown page first, so
+// that turning to a cached page uploads nothing.
+TEST(PageTextures, MadeAsPagesArriveOnePerFrameSoATurnUploadsNothing) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(3);
+    rig.frame(10ms);
+    rig.deliver_page(2);
+    rig.deliver_page(1);
+    rig.deliver_page(0);
+    const auto made = [&] {
+        std::vector<std::string> names;
+        for (const auto& t : rig.port.textures) {
+            if (t.name.starts_with("page_")) names.push_back(t.name);
+        }
+        return names;
+    };
+    rig.frame(20ms);
+    EXPECT_EQ(made(), std::vector<std::string>{"page_0"});
+    EXPECT_GT(rig.port.repaints_now, 0);
+    rig.frame(30ms);
+    rig.frame(40ms);
+    EXPECT_EQ(made(), (std::vector<std::string>{"page_0", "page_1", "page_2"}));
+
+    platform::WindowInput right;
+    right.keys_pressed = {platform::Key::ArrowRight};
+    rig.frame(50ms, right);
+    rig.frame(60ms, right);
+    EXPECT_EQ(app.controller.current_page, 2u);
+    EXPECT_EQ(made().size(), 3u);
+}
+
 TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     AppRig rig;
     ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
