@@ -105,6 +105,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     }
     if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [&] { presenter_desk(*this, frame); });
     layout.central(PanelStyle{}, [&] { central_panel(*this, frame); });
+    if (!layout.settled()) port.request_repaint();
     drive_network_feeds(*this, port, now);
 
     show_audience_window(*this, port, now);

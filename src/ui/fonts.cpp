@@ -57,6 +57,8 @@ const std::vector<FontCandidate>& interface_font_candidates() {
         {"outfit", {"Outfit-Regular.ttf", "Outfit-Regular.otf"}, {"Outfit-Bold.ttf", "Outfit-Bold.otf"}},
         {"segoeui", {"segoeui.ttf"}, {"segoeuib.ttf"}},
         {"arial", {"arial.ttf"}, {"arialbd.ttf"}},
+        // The system's default sans: the toolkit's own font has no "…" or "↗".
+        {"dejavusans", {"DejaVuSans.ttf"}, {"DejaVuSans-Bold.ttf"}},
     };
     return list;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The interface font: the first readable, valid one of Inter, Outfit, Segoe UI and Arial in
-// the system font folders, installed at the sizes of the text styles with a bold face for
-// strong text. Without one the toolkit's built-in font stays.
+// The interface font: the first readable, valid one of Inter, Outfit, Segoe UI, Arial and
+// DejaVu Sans in the system font folders, installed at the sizes of the text styles with a
+// bold face for strong text. Without one the toolkit's built-in font stays.
 #include <imgui.h>
 
 #include <array>
@@ -24,7 +24,7 @@ struct FontCandidate {
     std::vector<std::string_view> bold;         // file names of the bold face
 };
 
-// Inter, Outfit, Segoe UI, Arial, in that order.
+// Inter, Outfit, Segoe UI, Arial, then DejaVu Sans, in that order.
 const std::vector<FontCandidate>& interface_font_candidates();
 
 struct FontChoice {

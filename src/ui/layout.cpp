@@ -15,11 +15,13 @@ constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWind
                                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 
 constexpr float HANDLE = 6.0f;  // grab width of a resizable edge
+constexpr float MEASURE_OFFSET = 8192.0f;  // how far left of the screen panels are measured
 
 // Runs `content` in a borderless GUI window covering `rect`, with the panel's margins and
 // fill. Gives the content's height (margins included).
 float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelStyle& style,
-                   const std::function<void()>& content, std::optional<Side> separator = std::nullopt) {
+                   const std::function<void()>& content, std::optional<Side> separator = std::nullopt,
+                   ImGuiWindowFlags extra_flags = 0) {
     const ImGuiStyle& base = ImGui::GetStyle();
     const Margins inner = style.inner.value_or(Margins{base.WindowPadding.x, base.WindowPadding.x,
                                                        base.WindowPadding.y, base.WindowPadding.y});
@@ -28,14 +30,16 @@ float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelSty
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(inner.left, inner.top));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // The toolkit's minimum window size (32) would make a thin strip overlap the next panel.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
     int colours = 0;
     if (style.fill) {
         push_colour(ImGuiCol_WindowBg, *style.fill);
         ++colours;
     }
-    ImGui::Begin(id.c_str(), nullptr, PANEL_FLAGS);
+    ImGui::Begin(id.c_str(), nullptr, PANEL_FLAGS | extra_flags);
     ImGui::PopStyleColor(colours);
-    ImGui::PopStyleVar(3);
+    ImGui::PopStyleVar(4);
     const float start_y = ImGui::GetCursorScreenPos().y;
     ImGui::BeginGroup();
     content();
@@ -71,9 +75,20 @@ PanelLayout::PanelLayout(PanelMemory& memory, ImVec2 origin, ImVec2 size)
 
 void PanelLayout::side(const SidePanel& panel, const std::function<void()>& content) {
     const bool vertical = panel.side == Side::Left || panel.side == Side::Right;
-    float& remembered = memory_.sizes.try_emplace(panel.id, vertical ? panel.default_size : panel.min_size).first->second;
-    float size = panel.exact ? panel.default_size : std::clamp(remembered, panel.min_size, panel.max_size);
+    const auto [entry, fresh] = memory_.sizes.try_emplace(panel.id, vertical ? panel.default_size : panel.min_size);
+    float& remembered = entry->second;
     const float room = vertical ? max_.x - min_.x : max_.y - min_.y;
+    if (!vertical && fresh) {
+        // A top or bottom panel is as high as its content, known only once it is laid out:
+        // on the panel's first frame the content is laid out once beforehand in a window off
+        // the screen, where nothing shows and no input reaches it.
+        const ImVec2 at(min_.x - MEASURE_OFFSET, min_.y);
+        const ImVec2 end(at.x + (max_.x - min_.x), max_.y);
+        const float measured =
+            panel_window(panel.id + "##measure", at, end, panel.style, content, std::nullopt, ImGuiWindowFlags_NoInputs);
+        remembered = std::max(panel.min_size, measured);
+    }
+    float size = panel.exact ? panel.default_size : std::clamp(remembered, panel.min_size, panel.max_size);
     size = std::max(0.0f, std::min(size, room));
     ImVec2 a = min_, b = max_;
     switch (panel.side) {
@@ -83,7 +98,11 @@ void PanelLayout::side(const SidePanel& panel, const std::function<void()>& cont
         case Side::Right: a.x = b.x - size; break;
     }
     const float content_height = panel_window(panel.id, a, b, panel.style, content, panel.side);
-    if (!vertical) remembered = std::max(panel.min_size, content_height);
+    if (!vertical) {
+        const float wanted = std::max(panel.min_size, content_height);
+        if (std::abs(wanted - remembered) >= 0.5f) settled_ = false;
+        remembered = wanted;
+    }
 
     if (vertical && panel.resizable && !panel.exact) {
         const float edge = panel.side == Side::Left ? b.x : a.x;
@@ -124,14 +143,16 @@ FramedBox::FramedBox(const BoxStyle& style) : style_(style) {
     start_ = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(start_.x + style_.inner.left, start_.y + style_.inner.top));
     ImGui::BeginGroup();
-    if (style_.min_width > 0) ImGui::Dummy(ImVec2(style_.min_width, 0));
 }
 
 void FramedBox::end() {
     if (!open_) return;
     open_ = false;
     ImGui::EndGroup();
-    const ImVec2 inner_max = ImGui::GetItemRectMax();
+    // The minimum width widens the box here: an item for it would add a line's spacing
+    // above the content.
+    ImVec2 inner_max = ImGui::GetItemRectMax();
+    inner_max.x = std::max(inner_max.x, start_.x + style_.inner.left + style_.min_width);
     const ImVec2 outer_max(inner_max.x + style_.inner.right, inner_max.y + style_.inner.bottom);
     ImGui::SetCursorScreenPos(start_);
     ImGui::Dummy(ImVec2(outer_max.x - start_.x, outer_max.y - start_.y));

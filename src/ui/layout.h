@@ -47,7 +47,9 @@ struct SidePanel {
 };
 
 // Lays out the panels of one frame of one window: each side panel takes its strip of the
-// space left, the central panel takes the rest.
+// space left, the central panel takes the rest. Top and bottom panels are as high as their
+// content; on a panel's first frame its content runs twice (once to be measured), so content
+// must change nothing but in answer to input.
 class PanelLayout {
 public:
     PanelLayout(PanelMemory& memory, ImVec2 origin, ImVec2 size);
@@ -57,11 +59,15 @@ public:
 
     ImVec2 remaining_min() const { return min_; }
     ImVec2 remaining_max() const { return max_; }
+    // False when a top or bottom panel's content took another height than the panel was
+    // given this frame; the next frame lays the panels out at the new heights.
+    bool settled() const { return settled_; }
 
 private:
     PanelMemory& memory_;
     ImVec2 min_;
     ImVec2 max_;
+    bool settled_ = true;
 };
 
 struct BoxStyle {

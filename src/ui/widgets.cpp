@@ -73,13 +73,11 @@ Response button_of_size(std::string_view text, Rgba fill, ImVec2 size, bool enab
     push_colour(ImGuiCol_ButtonHovered, brighter(fill));
     push_colour(ImGuiCol_ButtonActive, brighter(brighter(fill)));
     push_colour(ImGuiCol_Text, text_colour);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6.0f);
     const std::string id(text);
     ImGui::BeginDisabled(!enabled);
     const bool clicked = ImGui::Button(id.c_str(), size);
     ImGui::EndDisabled();
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
-    ImGui::PopStyleVar();
     ImGui::PopStyleColor(4);
     if (font) ImGui::PopFont();
     return Response{hovered, clicked && enabled};

@@ -206,6 +206,26 @@ TEST_F(FontChoice, FirstCandidateWinsAndNoneLeavesTheBuiltInFont) {
     EXPECT_FALSE(ui::choose_interface_font(ui::interface_font_candidates(), {fonts.path() / "empty"}));
 }
 
+TEST_F(FontChoice, DejaVuSansComesLastAndDrawsTheInterfaceSymbols) {
+    const auto dejavu = platform::find_font_files({"/usr/share/fonts/truetype/dejavu"}, {"DejaVuSans.ttf"});
+    if (inter.empty() || dejavu.empty()) GTEST_SKIP() << "fonts-inter or fonts-dejavu-core is not installed";
+    std::filesystem::create_directories(fonts.path() / "x");
+    std::filesystem::copy_file(dejavu.front(), fonts.path() / "x" / "DejaVuSans.ttf");
+    const auto choice = ui::choose_interface_font(ui::interface_font_candidates(), {fonts.path()});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->name, "dejavusans");
+
+    HeadlessGui gui;
+    ui::FontSet set;
+    ui::install_fonts(set, std::make_shared<const ui::FontChoice>(*choice));
+    for (ImWchar symbol : {ImWchar(0x2026) /* … */, ImWchar(0x2197) /* ↗ */, ImWchar(0x00B7) /* · */}) {
+        EXPECT_TRUE(ui::font_for(ui::TextStyle::Normal, false)->FindGlyphNoFallback(symbol)) << symbol;
+    }
+
+    std::filesystem::copy_file(inter.front(), fonts.path() / "x" / "arial.ttf");
+    EXPECT_EQ(ui::choose_interface_font(ui::interface_font_candidates(), {fonts.path()})->name, "arial");
+}
+
 TEST(FontCheck, TruncatedAndForeignBytesAreNotFonts) {
     const auto inter = platform::find_font_files({"/usr/share/fonts/opentype/inter"}, {"Inter-Regular.otf"});
     if (inter.empty()) GTEST_SKIP() << "fonts-inter is not installed";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include "platform/image_file.h"
 #include "platform/siphash.h"
@@ -114,6 +115,55 @@ TEST(QaCapture, ScreenshotThatNeverArrivesEndsAtTheDeadline) {
     ASSERT_TRUE(rig.app->services.qa_outcome->failure);
     EXPECT_EQ(*rig.app->services.qa_outcome->failure, "QA capture: no screenshot arrived within 30 s");
     EXPECT_FALSE(rig.app->services.qa_outcome->written);
+}
+
+struct Span {
+    float top = 0, bottom = 0;
+    float height() const { return bottom - top; }
+};
+Span window_span(const char* name) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(name);
+    return w ? Span{w->Pos.y, w->Pos.y + w->Size.y} : Span{};
+}
+
+TEST(Panels, TopAndBottomPanelsHaveTheirHeightFromTheFirstFrameAndNeverOverlap) {
+    AppRig rig;
+    rig.create();
+    std::vector<Span> headers;
+    for (int i = 0; i < 3; ++i) {
+        rig.frame(10ms * (i + 1));
+        const Span strip = window_span("##update_strip"), header = window_span("##header"),
+                   central = window_span("##central_panel"), status = window_span("##status_bar");
+        EXPECT_EQ(strip.top, 0.0f) << i;
+        EXPECT_EQ(strip.bottom, header.top) << i;
+        EXPECT_EQ(header.bottom, central.top) << i;
+        EXPECT_EQ(central.bottom, status.top) << i;
+        EXPECT_EQ(status.bottom, 844.0f) << i;
+        EXPECT_GT(status.height(), 2 * ImGui::GetTextLineHeight()) << i;  // badges and the footer
+        headers.push_back(header);
+    }
+    EXPECT_GT(headers[0].height(), 60.0f);  // the brand row and the chips
+    EXPECT_EQ(headers[0].height(), headers[2].height());
+}
+
+TEST(Panels, ThinPanelIsNoHigherThanItsContentAndAChangeAsksForAFrame) {
+    HeadlessGui gui;
+    ui::PanelMemory memory;
+    const ui::SidePanel thin{"##thin", ui::Side::Top, ui::PanelStyle{ui::Margins{0, 0, 2, 2}, std::nullopt, std::nullopt}, 1};
+    const ui::SidePanel below{"##below", ui::Side::Top, ui::PanelStyle{ui::Margins{0, 0, 2, 2}, std::nullopt, std::nullopt}, 1};
+    for (float content : {10.0f, 10.0f, 16.0f, 16.0f}) {
+        ImGui::NewFrame();
+        ui::PanelLayout layout(memory, ImVec2(0, 0), ImVec2(400, 300));
+        layout.side(thin, [&] { ImGui::Dummy(ImVec2(10, content)); });
+        layout.side(below, [] { ImGui::Dummy(ImVec2(10, 10)); });
+        const bool settled = layout.settled();
+        ImGui::Render();
+        // The first frame is measured; a later change shows from the next frame, which it asks for.
+        const bool changed = content == 16.0f && window_span("##thin").height() == 14.0f;
+        EXPECT_EQ(settled, !changed) << content;
+        EXPECT_EQ(window_span("##thin").height(), changed ? 14.0f : content + 4) << content;
+        EXPECT_EQ(window_span("##below").top, window_span("##thin").bottom) << content;
+    }
 }
 
 TEST(CloseRequest, DeletesTheSessionFile) {

@@ -4,6 +4,7 @@
 
 #include "draw_probe.h"
 #include "support/fake_feed_senders.h"
+#include "ui/app_steps.h"
 #include "ui/header_bar.h"
 #include "ui/widgets.h"
 #include "ui_rig.h"
@@ -121,6 +122,33 @@ TEST(Toolbar, ButtonFillsItsCellWhateverTheText) {
     ImGui::Render();
 }
 
+// How far the top edge of a filled shape starts right of its left edge: its corner radius.
+float corner_inset(const char* window, ui::Rgba fill) {
+    const auto area = drawn_in(window, fill);
+    if (!area) return -1;
+    const auto top_row = drawn_in(window, fill, DrawnArea{area->min, ImVec2(area->max.x, area->min.y + 0.01f)});
+    return top_row->min.x - area->min.x;
+}
+
+TEST(Buttons, CornersFollowTheTheme) {
+    HeadlessGui gui;
+    const ui::Rgba fill = ui::rgba(83, 62, 66, 255);
+    for (const auto& [dark, radius] : {std::pair{true, 10.0f}, std::pair{false, ImGuiStyle().FrameRounding}}) {
+        ui::apply_theme(dark);
+        ImGui::NewFrame();
+        ImGui::Begin("button_probe");
+        ui::toolbar_button("Opcoes", fill);
+        ImGui::End();
+        ImGui::Begin("framed_probe");
+        ui::framed_button("Fechar PDF", fill, ImVec2(112, 30), true);
+        ImGui::End();
+        ImGui::Render();
+        // The fill's inner vertices lie half a point inside the outline.
+        EXPECT_NEAR(corner_inset("button_probe", fill), std::max(0.0f, radius - 0.5f), 0.5f) << dark;
+        EXPECT_NEAR(corner_inset("framed_probe", fill), std::max(0.0f, radius - 0.5f), 0.5f) << dark;
+    }
+}
+
 TEST(HeaderLook, TealStrokesAreLaidOverTheirFill) {
     // The brand box's stroke over its fill shows as egui would draw it: a bright teal line.
     const ui::Rgba brand = ui::over(ui::rgba(31, 196, 181, 95), ui::rgba(18, 27, 32, 255));
@@ -162,6 +190,25 @@ TEST(HeaderLook, BrandNameAndVersionBadgeShareOneCentreLine) {
     const float name_centre = name->min.y - glyph_offset + name_height / 2;
     EXPECT_NEAR(name_centre, badge->centre_y(), 1.0f);
     EXPECT_NEAR(badge->centre_y(), box->centre_y(), 1.0f);
+}
+
+TEST(HeaderLook, ChipsStandOnTheirMarginsInTheStatusGroup) {
+    AppRig rig;
+    rig.create();
+    ImGui::NewFrame();
+    ImGui::Begin("text_probe");
+    const float content = ui::text_size("Estado", ui::TextStyle::Small, true).y + ImGui::GetStyle().ItemSpacing.y +
+                          ui::text_size("PRONTO", ui::TextStyle::Normal, true).y;
+    ImGui::End();
+    ImGui::Render();
+    rig.frame(10ms);
+    const auto group = drawn_in("##header", ui::rgba(12, 18, 22, 255));
+    const auto chips = drawn_in("##header", ui::rgba(20, 28, 33, 255));
+    ASSERT_TRUE(group && chips);
+    EXPECT_NEAR(chips->min.y - group->min.y, 8.0f, 0.5f);
+    EXPECT_NEAR(group->max.y - chips->max.y, 8.0f, 0.5f);
+    // Caption and value between the chip's margins of 7 (fills are drawn 0.5 inside their edges).
+    EXPECT_NEAR(chips->max.y - chips->min.y + 1.0f, 7 + content + 7, 0.5f);
 }
 
 TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {

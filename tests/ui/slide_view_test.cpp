@@ -65,6 +65,50 @@ TEST(WelcomeCard, ErrorTextsAreCentredInTheCard) {
     EXPECT_NEAR(wrapped->centre_x(), card->centre_x(), 4.0f);
 }
 
+TEST(FramedBox, ContentStartsAtTheTopMarginWhateverTheMinimumWidth) {
+    HeadlessGui gui;
+    for (float min_width : {0.0f, 84.0f, 600.0f}) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 400));
+        ImGui::Begin("box_probe");
+        ui::FramedBox box(ui::BoxStyle{ui::Margins{12, 12, 8, 8}, 7.0f, ui::rgba(18, 25, 30, 255), std::nullopt, min_width});
+        ImGui::Dummy(ImVec2(30, 20));
+        const ImVec2 content = ImGui::GetItemRectMin();
+        box.end();
+        const ImVec2 min = ImGui::GetItemRectMin(), size = ImGui::GetItemRectSize();
+        ImGui::End();
+        ImGui::Render();
+        EXPECT_EQ(content.y - min.y, 8.0f) << min_width;
+        EXPECT_EQ(content.x - min.x, 12.0f) << min_width;
+        EXPECT_EQ(size.y, 8 + 20 + 8.0f) << min_width;
+        EXPECT_EQ(size.x, 12 + std::max(30.0f, min_width) + 12) << min_width;
+    }
+}
+
+TEST(SlideView, FramesKeepTheirMarginsInsideTheCentralPanel) {
+    AppRig rig;
+    rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(2);
+    rig.frame(10ms);
+    rig.deliver_page(0, 0, 400, 300);
+    rig.frame(20ms);
+    rig.frame(30ms);
+    const ImGuiWindow* central = ImGui::FindWindowByName("##central_panel");
+    ASSERT_TRUE(central);
+    const auto heading = drawn_in("##central_panel", ui::rgba(18, 25, 30, 255));
+    const auto badge = drawn_in("##central_panel", ui::rgba(31, 119, 130, 255));
+    const auto frame = drawn_in("##central_panel", ui::rgba(7, 10, 12, 255));
+    const auto picture = drawn_in("##central_panel", ui::rgba(255, 255, 255, 255), frame);
+    ASSERT_TRUE(heading && badge && frame && picture);
+    // The row's first items stand on the heading frame's top margin.
+    EXPECT_NEAR(badge->min.y - heading->min.y, 8.0f, 0.5f);
+    // The slide frame ends at the panel's own margin, and the picture is centred inside it.
+    const float content_bottom = central->Pos.y + central->Size.y - ImGui::GetStyle().WindowPadding.y;
+    EXPECT_NEAR(frame->max.y + 0.5f, content_bottom, 0.5f);
+    EXPECT_NEAR(picture->min.y - frame->min.y, frame->max.y - picture->max.y, 0.5f);
+}
+
 TEST(SlideFit, KeepsTheAspectRatio) {
     const ImVec2 wide = ui::fit_size(1920, 1080, ImVec2(800, 800));
     EXPECT_FLOAT_EQ(wide.x, 800);

@@ -96,6 +96,18 @@ TEST_F(WindowEndToEnd, QaCaptureOfALoadedDeck) {
     const Box page = page_box(*shot);
     ASSERT_GT(page.width(), 200);
     EXPECT_NEAR(double(page.width()) / page.height(), 612.0 / 792.0, 0.04);
+    // It stands on equal margins in its frame, and the frame keeps the central panel's
+    // bottom margin of 8 above the status bar.
+    const Box frame = find_pixels(*shot, Box{292, 160, 898, 843}, [](auto r, auto g, auto b) {
+                          return r == 7 && g == 10 && b == 12;
+                      }).second;
+    EXPECT_NEAR(page.top - frame.top, frame.bottom - page.bottom, 1);
+    int light_rows = 0;
+    for (int y = frame.bottom + 1; y < int(shot->height); ++y) {
+        const std::uint8_t* p = &shot->pixels[(std::size_t(y) * shot->width + (page.left + page.right) / 2) * 4];
+        light_rows += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+    EXPECT_NEAR(light_rows, 8, 1);
     // The "Estado" chip shows a state in amber, the "Slide" chip its number in teal.
     const auto amber = find_pixels(*shot, HEADER_CHIPS, [](auto r, auto g, auto b) {
         return near(r, 226, 20) && near(g, 185, 20) && near(b, 86, 20);
@@ -149,7 +161,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     // "Opcoes", then the pen switch of the "Geral" tab, then a drag over the slide.
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "1051", "57", "click", "1"}));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "882", "531", "click", "1"}));
+    ASSERT_TRUE(xdo({"mousemove", "--window", *window, "882", "519", "click", "1"}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "300", "400", "mousedown", "1"}));
     // The slide samples the pointer once per frame: let a frame see the press where it began.
@@ -171,7 +183,7 @@ TEST_F(WindowEndToEnd, PenDragShowsAsARedStroke) {
     EXPECT_LE(red.second.left, 310);
     EXPECT_GE(red.second.right, 610);
     // "Limpar desenhos" removes the page's strokes.
-    ASSERT_TRUE(click(*window, 924, 555));
+    ASSERT_TRUE(click(*window, 924, 543));
     ASSERT_TRUE(xdo({"mousemove", "--window", *window, "20", "600"}));
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
         return find_pixels(shot, Box{96, 160, 848, 790}, [](auto r, auto g, auto b) { return r >= 230 && g <= 30 && b <= 30; })
@@ -268,7 +280,7 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     ASSERT_TRUE(away());
     ASSERT_TRUE(tab_at(false, 903, 227));
     // "Dark Mode Appearance" switches the theme: the update strip turns dark.
-    ASSERT_TRUE(click(*window, 882, 340));
+    ASSERT_TRUE(click(*window, 882, 332));
     ASSERT_TRUE(away());
     ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
         return find_pixels(shot, STRIP, [](auto r, auto g, auto b) { return r < 40 && g < 40 && b < 40; }).first > 20000;
@@ -282,14 +294,14 @@ TEST_F(WindowEndToEnd, PreferencesTabsThemeNetworkRowsAndReopening) {
     if (auto shot = grab(*window); shot) {
         EXPECT_FALSE(bandwidth_line(*shot));
     }
-    ASSERT_TRUE(click(*window, 960, 358));
+    ASSERT_TRUE(click(*window, 960, 350));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(click(*window, 890, 419));  // "OMT" in the opened list
+    ASSERT_TRUE(click(*window, 890, 411));  // "OMT" in the opened list
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, bandwidth_line));
-    ASSERT_TRUE(click(*window, 960, 358));
+    ASSERT_TRUE(click(*window, 960, 350));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(click(*window, 886, 401));  // "NDI"
+    ASSERT_TRUE(click(*window, 886, 393));  // "NDI"
     ASSERT_TRUE(away());
     EXPECT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) { return !bandwidth_line(shot); }));
 
