@@ -127,9 +127,13 @@ void Controller::close_and_clear_playlist() {
     finish_close(closed);
 }
 
-bool Controller::add_pdf_path(const std::string& path) {
+bool is_listable_file(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+bool Controller::add_pdf_path(const std::string& path) {
+    if (!is_listable_file(path)) return false;
     if (find_playlist_item(path)) return false;
     playlist.push_back(path);
     if (!current_index) current_index = 0;

@@ -58,6 +58,10 @@ struct PendingTextHash {
 // when the counter wraps, so 0 ("nothing opened yet") is never handed out.
 std::uint64_t generation_after(std::uint64_t next_generation);
 
+// Whether `path` names a regular file after following links: what a playlist entry must be
+// to be listed, and to be loaded from its row.
+bool is_listable_file(const std::string& path);
+
 struct Controller {
     using Clock = std::chrono::steady_clock;
 

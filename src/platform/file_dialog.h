@@ -13,11 +13,23 @@ struct FileFilter {
     std::string extension;  // "pdf", without the dot
 };
 
+enum class DialogChoice { OneFile, SeveralFiles };
+
+// The chosen files in the dialog's order, empty when cancelled; the failure names why no
+// dialog program started.
+std::expected<std::vector<std::string>, std::string> open_file_dialog(const std::optional<FileFilter>& filter,
+                                                                      DialogChoice choice);
+
 // One file, or nothing when cancelled; the failure names why no dialog program started.
 std::expected<std::optional<std::string>, std::string> pick_one_file(const std::optional<FileFilter>& filter);
 
-// The dialog programs' argument vectors (program first).
-std::vector<std::string> zenity_argv(const std::optional<FileFilter>& filter);
-std::vector<std::string> kdialog_argv(const std::optional<FileFilter>& filter);
+// The dialog programs' argument vectors (program first). Several files come one per line.
+std::vector<std::string> zenity_argv(const std::optional<FileFilter>& filter,
+                                     DialogChoice choice = DialogChoice::OneFile);
+std::vector<std::string> kdialog_argv(const std::optional<FileFilter>& filter,
+                                      DialogChoice choice = DialogChoice::OneFile);
+
+// The paths of a dialog's output: one per line, empty lines dropped.
+std::vector<std::string> dialog_output_paths(const std::string& output);
 
 }  // namespace pralune::platform

@@ -65,6 +65,8 @@ struct AppServices {
     StateEnvironment state_environment;
     // The one-file dialog for "Carregar PDF" and "Abrir PDF"; nothing when cancelled.
     std::function<std::optional<std::string>()> pick_pdf_file;
+    // The several-files dialog for "+ Adicionar" and "+ PDF"; empty when cancelled.
+    std::function<std::vector<std::string>()> pick_pdf_files;
     // The one-file dialog without a filter, for the logo image; nothing when cancelled.
     std::function<std::optional<std::string>()> pick_any_file;
     // Opens a web address in the browser; fails with the reason when nothing was opened.

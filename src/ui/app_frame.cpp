@@ -3,6 +3,7 @@
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/header_bar.h"
+#include "ui/playlist_panel.h"
 #include "ui/preferences_panel.h"
 #include "ui/presenter_desk.h"
 #include "ui/slide_view.h"
@@ -30,12 +31,6 @@ const SidePanel PREFERENCES{"##preferences", Side::Right,
 const SidePanel PRESENTER_DESK{"##presenter_desk", Side::Right,
                                PanelStyle{margins(16, 18), rgba(18, 25, 30, 225), rgba(31, 196, 181, 45)},
                                96, 1e9f, 370, true, false};
-
-// Panels whose content comes with their own parts; their frames stand already.
-void playlist_frame(App& app) {
-    label("Playlist", TextStyle::Heading, rgba(235, 245, 242, 255), true);
-    for (const auto& path : app.controller.playlist) label(path, TextStyle::Small, rgba(160, 176, 174, 255));
-}
 
 void update_strip_frame(App& app, const FrameContext& frame) {
     const UpdateStripServices services{site_url(app.services.env), frame.now, app.services.start_update_check,
@@ -103,10 +98,10 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     layout.side(HEADER, [&] { header_bar(*this, frame); });
     layout.side(STATUS_BAR, [&] { status_bar(*this, frame); });
     if (preferences.preferences_open) {
-        layout.side(COMPACT_PLAYLIST, [&] { label("Fila", TextStyle::Normal, rgba(235, 245, 242, 255), true); });
+        layout.side(COMPACT_PLAYLIST, [&] { compact_playlist_panel(*this); });
         layout.side(PREFERENCES, [&] { preferences_frame(*this, frame); });
     } else {
-        layout.side(PLAYLIST, [&] { playlist_frame(*this); });
+        layout.side(PLAYLIST, [&] { playlist_panel(*this); });
     }
     if (controller.loaded && !preferences.preferences_open) layout.side(PRESENTER_DESK, [&] { presenter_desk(*this, frame); });
     layout.central(PanelStyle{}, [&] { central_panel(*this, frame); });

@@ -206,15 +206,27 @@ void label(std::string_view text, TextStyle style, bool strong) {
     if (font) ImGui::PopFont();
 }
 
-void wrapped_label(std::string_view text, TextStyle style, Rgba colour, bool strong) {
+void wrapped_label(std::string_view text, TextStyle style, Rgba colour, bool strong, float width) {
     ImFont* font = font_for(style, strong);
     if (font) ImGui::PushFont(font);
     push_colour(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(0.0f);
+    ImGui::PushTextWrapPos(width > 0 ? ImGui::GetCursorPosX() + width : 0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     if (font) ImGui::PopFont();
+}
+
+void centred_label(std::string_view text, TextStyle style, Rgba colour, float column_left, float column_width,
+                   bool strong) {
+    const float w = text_size(text, style, strong).x;
+    ImGui::SetCursorScreenPos(ImVec2(column_left + std::max(0.0f, (column_width - w) / 2), ImGui::GetCursorScreenPos().y));
+    label(text, style, colour, strong);
+}
+
+void centre_in(ImVec2 start, ImVec2 avail, ImVec2 size) {
+    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (avail.x - size.x) / 2),
+                                     start.y + std::max(0.0f, (avail.y - size.y) / 2)));
 }
 
 ImVec2 text_size(std::string_view text, TextStyle style, bool strong) {

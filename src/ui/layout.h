@@ -128,9 +128,16 @@ private:
 // Text in a style; `strong` is the bold face.
 void label(std::string_view text, TextStyle style, Rgba colour, bool strong = false);
 void label(std::string_view text, TextStyle style = TextStyle::Normal, bool strong = false);
-// Wrapping text in a style.
-void wrapped_label(std::string_view text, TextStyle style, Rgba colour, bool strong = false);
+// Wrapping text in a style, at the window's right edge or, with `width`, that far from where
+// the text starts.
+void wrapped_label(std::string_view text, TextStyle style, Rgba colour, bool strong = false, float width = 0);
+// Text centred in the column from `column_left` (screen position) of `column_width`.
+void centred_label(std::string_view text, TextStyle style, Rgba colour, float column_left, float column_width,
+                   bool strong = false);
 ImVec2 text_size(std::string_view text, TextStyle style, bool strong = false);
+
+// Puts the cursor so that an item of `size` is centred in the area from `start` of `avail`.
+void centre_in(ImVec2 start, ImVec2 avail, ImVec2 size);
 
 // Vertical space.
 void space(float points);

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -58,6 +59,16 @@ void drop_document_views(App& app) {
     app.presenting = false;
 }
 
+// The live index stays with its file.
+void swap_entries(Controller& c, std::uint64_t a, std::uint64_t b) {
+    std::swap(c.playlist[a], c.playlist[b]);
+    if (c.current_index == a) {
+        c.current_index = b;
+    } else if (c.current_index == b) {
+        c.current_index = a;
+    }
+}
+
 }  // namespace
 
 AddResult add_to_playlist(App& app, std::vector<std::string> paths, bool load) {
@@ -82,6 +93,14 @@ AddResult add_to_playlist(App& app, std::vector<std::string> paths, bool load) {
 void pick_pdf_and_load(App& app) {
     if (!app.services.pick_pdf_file) return;
     if (auto chosen = app.services.pick_pdf_file()) add_to_playlist(app, {*chosen}, true);
+}
+
+void pick_pdfs_and_add(App& app) {
+    if (!app.services.pick_pdf_files) return;
+    std::vector<std::string> chosen = app.services.pick_pdf_files();
+    if (chosen.empty()) return;
+    const Controller& c = app.controller;
+    add_to_playlist(app, std::move(chosen), !(c.loaded && c.current_path));
 }
 
 void load_playlist_entry(App& app, std::uint64_t index) {
@@ -113,10 +132,62 @@ void clear_playlist_and_unload(App& app) {
     app.thumbs_failed.clear();
 }
 
+void move_playlist_entry_up(App& app, std::uint64_t index) {
+    Controller& c = app.controller;
+    if (index == 0 || index >= c.playlist.size()) return;
+    swap_entries(c, index - 1, index);
+    app.selected_entry = index - 1;
+}
+
+void move_playlist_entry_down(App& app, std::uint64_t index) {
+    Controller& c = app.controller;
+    if (index + 1 >= c.playlist.size()) return;
+    swap_entries(c, index, index + 1);
+    app.selected_entry = index + 1;
+}
+
+void remove_playlist_entry(App& app, std::uint64_t index) {
+    Controller& c = app.controller;
+    const bool was_live = c.current_index == index;
+    if (index < c.playlist.size()) {
+        const std::string removed = c.playlist[index];
+        c.playlist.erase(c.playlist.begin() + static_cast<std::ptrdiff_t>(index));
+        const std::uint64_t n = c.playlist.size();
+        if (n == 0) {
+            c.current_index.reset();
+        } else if (!c.current_index) {
+            c.current_index = 0;
+        } else if (*c.current_index > index) {
+            --*c.current_index;
+        } else if (*c.current_index == index) {
+            c.current_index = std::min(index, n - 1);
+        }
+        // Added again later, the path gets a new thumbnail.
+        app.thumb_textures.erase(removed);
+        app.thumbs_requested.erase(removed);
+        app.thumbs_failed.erase(removed);
+    }
+    if (!c.playlist.empty()) {
+        app.selected_entry = std::min<std::uint64_t>(index, c.playlist.size() - 1);
+        if (was_live && c.current_index) load_playlist_entry(app, *c.current_index);
+    } else if (was_live) {
+        clear_playlist_and_unload(app);
+    } else {
+        app.selected_entry.reset();
+    }
+}
+
+bool can_load_playlist_entry(const App& app, std::uint64_t index) {
+    return index < app.controller.playlist.size() && is_listable_file(app.controller.playlist[index]);
+}
+
 std::string display_file_name(const std::string& path) {
-    const std::filesystem::path p(path);
-    std::string name = p.has_filename() ? p.filename().string() : path;
-    if (name.empty()) name = path;
+    // A trailing separator does not end the last component ("/a/b/" names "b").
+    std::string_view trimmed(path);
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+    const std::filesystem::path p(trimmed);
+    std::string name = p.filename().string();
+    if (name.empty() || name == "." || name == ".." || name == "/") name = path;
     const std::string valid = with_replacements(name);
     utf8proc_uint8_t* composed = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(valid.c_str()));
     if (!composed) return valid;

@@ -24,6 +24,15 @@ std::optional<std::string> pick_file(const std::optional<platform::FileFilter>& 
     return *chosen;
 }
 
+std::vector<std::string> pick_pdf_files() {
+    auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"}, platform::DialogChoice::SeveralFiles);
+    if (!chosen) {
+        spdlog::error("[pralune::ui] {}", chosen.error());
+        return {};
+    }
+    return std::move(*chosen);
+}
+
 }  // namespace
 
 AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu) {
@@ -43,6 +52,7 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
     s.pick_pdf_file = [] { return pick_file(platform::FileFilter{"PDF", "pdf"}); };
+    s.pick_pdf_files = [] { return pick_pdf_files(); };
     s.pick_video_file = [] { return pick_file(platform::FileFilter{"MP4", "mp4"}); };
     s.pick_any_file = [] { return pick_file(std::nullopt); };
     s.open_link = [](std::string_view address) { return platform::open_in_browser(address); };

@@ -58,19 +58,6 @@ void slide_state_overlay(App& app) {
     }
 }
 
-// Puts the cursor so that an item of `size` is centred in the area from `start` of `avail`.
-void centre_in(ImVec2 start, ImVec2 avail, ImVec2 size) {
-    ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, (avail.x - size.x) / 2),
-                                     start.y + std::max(0.0f, (avail.y - size.y) / 2)));
-}
-
-void centred_label(std::string_view text, TextStyle style, Rgba colour, float column_left, float column_width,
-                   bool strong = false) {
-    const float w = text_size(text, style, strong).x;
-    ImGui::SetCursorScreenPos(ImVec2(column_left + std::max(0.0f, (column_width - w) / 2), ImGui::GetCursorScreenPos().y));
-    label(text, style, colour, strong);
-}
-
 // Text wrapped at the column, each line centred in it as the card's items are.
 void centred_wrapped_label(std::string_view text, TextStyle style, Rgba colour, float column_left, float column_width) {
     ImFont* font = font_for(style, false);

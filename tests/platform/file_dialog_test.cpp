@@ -42,5 +42,49 @@ TEST(FileDialog, ZenityThenKdialogAndNoProgramIsAFailure) {
     EXPECT_EQ(*chosen, "/v/clip.mp4");
 }
 
+// Several files: one path per line, so "|" and spaces stay inside a name; a cancel in zenity
+// is an answer and kdialog is not asked next.
+TEST(FileDialog, SeveralFilesOnePerLine) {
+    const std::vector<std::string> zenity_args{"--file-selection", "--multiple", "--separator=", "",
+                                               "--file-filter=PDF | *.pdf"};
+    const std::vector<std::string> kdialog_args{"--getopenfilename", ".", "PDF (*.pdf)", "--multiple",
+                                                "--separate-output"};
+    const struct {
+        const char* name;
+        std::vector<std::string> programs;
+        std::optional<std::string> printed;  // by the first program; none: prints nothing
+        std::vector<std::string> chosen;
+        const char* answered_by;
+    } cases[] = {
+        {"zenity", {"zenity", "kdialog"}, "/d/a b.pdf\n/d/c|d.PDF\n", {"/d/a b.pdf", "/d/c|d.PDF"}, "zenity"},
+        {"kdialog without zenity", {"kdialog"}, "/d/a.pdf\n\n/d/b.pdf", {"/d/a.pdf", "/d/b.pdf"}, "kdialog"},
+        {"zenity cancelled", {"zenity", "kdialog"}, std::nullopt, {}, "zenity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        const auto bin = scratch.path() / "bin";
+        for (const auto& program : c.programs) install_fake(bin, program);
+        if (c.printed) std::ofstream((bin / c.programs.front()).string() + ".print") << *c.printed;
+        ScopedEnv path("PATH", bin.c_str());
+        const auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"},
+                                                       platform::DialogChoice::SeveralFiles);
+        ASSERT_TRUE(chosen) << chosen.error();
+        EXPECT_EQ(*chosen, c.chosen);
+        const std::string answered = c.answered_by;
+        EXPECT_EQ(wait_record(bin / answered)->args, answered == "zenity" ? zenity_args : kdialog_args);
+        if (answered == "zenity") {
+            EXPECT_FALSE(std::filesystem::exists(bin / "kdialog.args"));
+        }
+    }
+}
+
+TEST(FileDialog, OutputIsOnePathPerLineWithoutEmptyLines) {
+    EXPECT_EQ(platform::dialog_output_paths(""), std::vector<std::string>{});
+    EXPECT_EQ(platform::dialog_output_paths("\n"), std::vector<std::string>{});
+    EXPECT_EQ(platform::dialog_output_paths("/a.pdf"), std::vector<std::string>{"/a.pdf"});
+    EXPECT_EQ(platform::dialog_output_paths("/a.pdf\n\n/b c.pdf\n"), (std::vector<std::string>{"/a.pdf", "/b c.pdf"}));
+}
+
 }  // namespace
 }  // namespace pralune::test

@@ -66,25 +66,14 @@ protected:
     }
 
     std::optional<platform::RgbaImage> grab(const std::string& window) {
-        const auto path = scratch.path() / "grab.png";
-        if (!run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", path.string(), window})) {
-            return std::nullopt;
-        }
-        return read_png(path);
+        return grab_window(display, window, scratch.path() / "grab.png");
     }
     // Grabs the window until `seen` holds for a picture (about 20 s at most).
     template <class Seen>
     bool wait_for(const std::string& window, Seen seen) {
-        for (int i = 0; i < 100; ++i) {
-            if (auto shot = grab(window); shot && seen(*shot)) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+        return wait_for_shot(display, window, scratch.path() / "grab.png", seen);
     }
-    bool xdo(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return run_on_display(display, std::move(args)).has_value();
-    }
+    bool xdo(std::vector<std::string> args) { return test::xdo(display, std::move(args)); }
     bool click(const std::string& window, int x, int y) {
         return xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }

@@ -66,6 +66,19 @@ private:
     std::string display_;
 };
 
+// Ends the program a test started on every way out of the test, so that a failed
+// assertion leaves no program behind.
+class EndsWithTest {
+public:
+    explicit EndsWithTest(platform::ChildProcess& child) : child_(child) {}
+    ~EndsWithTest() { child_.kill(); }
+    EndsWithTest(const EndsWithTest&) = delete;
+    EndsWithTest& operator=(const EndsWithTest&) = delete;
+
+private:
+    platform::ChildProcess& child_;
+};
+
 // Runs a tool on the display to its end; gives its standard output, or nothing on failure.
 inline std::optional<std::string> run_on_display(const PrivateDisplay& display, std::vector<std::string> argv) {
     platform::SpawnOptions o;
@@ -154,6 +167,33 @@ inline std::optional<platform::RgbaImage> read_png(const std::filesystem::path& 
     auto image = platform::decode_png_rgba(*bytes);
     if (!image) return std::nullopt;
     return std::move(*image);
+}
+
+// xdotool with these arguments on the display; false when it fails.
+inline bool xdo(const PrivateDisplay& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_on_display(display, std::move(args)).has_value();
+}
+
+// A screenshot of one window, through `png`.
+inline std::optional<platform::RgbaImage> grab_window(const PrivateDisplay& display, const std::string& window,
+                                                      const std::filesystem::path& png) {
+    if (!run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", png.string(), window})) {
+        return std::nullopt;
+    }
+    return read_png(png);
+}
+
+// Grabs the window until `seen` holds for a shot; false when it never does within `timeout`.
+template <class Seen>
+bool wait_for_shot(const PrivateDisplay& display, const std::string& window, const std::filesystem::path& png, Seen seen,
+                   std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (auto shot = grab_window(display, window, png); shot && seen(*shot)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 struct Box {
