@@ -40,7 +40,7 @@ double cached_mb(const pralune::PageLruCache& cache) {
 }
 
 std::string write_deck() {
-    pralune::test::PdfSpec spec;
+    pralune::test::PdfSpec deck;
     for (std::uint64_t p = 0; p < kDeckPages; ++p) {
         pralune::test::PdfPage page;
         page.width = pralune::test::A4_WIDTH;
@@ -49,10 +49,10 @@ std::string write_deck() {
             page.lines.push_back("Slide " + std::to_string(p + 1) + ", line " + std::to_string(line + 1) +
                                  ": the quick brown fox jumps over the lazy dog");
         }
-        spec.pages.push_back(page);
+        deck.pages.push_back(page);
     }
     const auto path = std::filesystem::temp_directory_path() / "pralune_page_memory.pdf";
-    if (!pralune::test::write_pdf(path, spec)) return {};
+    if (!pralune::test::write_pdf(path, deck)) return {};
     return path.string();
 }
 
