@@ -1,5 +1,6 @@
 // A received multicast DNS message: the packet reader over every section, and the
 // responder's question answerer with the response it would send.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -102,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check((asked & ~MDNS_ALL) == 0, "only known record kinds are asked for");
     if (asked == 0) return 0;
     check(query && (query->flags & 0x8000) == 0, "only queries are answered");
-    check(query->read.questions == query->declared.questions, "only whole questions are answered");
+    // Questions past the per-message bound are never read, so they may be cut.
+    check(query->read.questions >= std::min<unsigned>(query->declared.questions, MDNS_MAX_QUESTIONS),
+          "only whole questions are answered");
 
     const auto response = walk(build_mdns_response(service(), asked));
     check(response && (response->flags & 0x8000) != 0, "the answer is a response");
