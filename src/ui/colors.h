@@ -32,4 +32,10 @@ inline ImVec4 to_vec4(Rgba c) {
 }
 inline ImU32 to_u32(Rgba c) { return ImGui::ColorConvertFloat4ToU32(to_vec4(c)); }
 
+// The palette the dark panels share.
+inline constexpr Rgba LIGHT = rgba(235, 245, 242, 255);  // text
+inline constexpr Rgba MUTED = rgba(160, 176, 174, 255);  // secondary text
+inline constexpr Rgba TEAL = rgba(31, 196, 181, 255);
+inline constexpr Rgba AMBER = rgba(226, 185, 86, 255);
+
 }  // namespace pralune::ui

@@ -16,9 +16,6 @@ namespace {
 
 constexpr Rgba GREEN = rgba(28, 153, 106, 255);
 constexpr Rgba RED = rgba(196, 65, 73, 255);
-constexpr Rgba AMBER = rgba(226, 185, 86, 255);
-constexpr Rgba TEAL = rgba(31, 196, 181, 255);
-constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
 constexpr Rgba STAT_FILL = rgba(42, 51, 57, 255);
 
 // An error of either feed wins over a running sender: an OMT sender whose worker failed

@@ -15,10 +15,6 @@ namespace pralune::ui {
 
 namespace {
 
-constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
-constexpr Rgba MUTED = rgba(160, 176, 174, 255);
-constexpr Rgba TEAL = rgba(31, 196, 181, 255);
-constexpr Rgba AMBER = rgba(226, 185, 86, 255);
 constexpr Rgba NAME = rgba(230, 239, 237, 255);
 constexpr Rgba COUNT_FILL = rgba(42, 51, 57, 255);
 constexpr Rgba SLIDE_FILL = rgba(31, 119, 130, 255);

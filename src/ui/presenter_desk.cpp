@@ -15,8 +15,6 @@ namespace pralune::ui {
 
 namespace {
 
-constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
-constexpr Rgba MUTED = rgba(160, 176, 174, 255);
 constexpr float BLOCK_MARGIN = 12;
 constexpr float SPINNER_RADIUS = 10;
 

@@ -12,7 +12,6 @@ namespace pralune::ui {
 
 namespace {
 
-constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
 constexpr Rgba ERROR_RED = rgba(255, 0, 0, 255);
 constexpr Rgba PLAY_FILL = rgba(31, 119, 130, 255);
 constexpr Rgba REMOVE_FILL = rgba(58, 64, 64, 255);

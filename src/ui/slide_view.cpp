@@ -15,8 +15,6 @@ namespace pralune::ui {
 
 namespace {
 
-constexpr Rgba LIGHT = rgba(235, 245, 242, 255);
-constexpr Rgba MUTED = rgba(160, 176, 174, 255);
 constexpr Rgba PEN_RED = rgba(255, 0, 0, 255);
 constexpr Rgba LASER_RED = rgba(202, 0, 0, 150);
 constexpr Rgba FRAME_STROKE = rgba(45, 58, 63, 255);
