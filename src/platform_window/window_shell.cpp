@@ -84,6 +84,7 @@ struct NativeWindow {
 };
 
 constexpr const char* GLSL_VERSION = "#version 130";
+constexpr std::array<std::uint8_t, 3> MAIN_BACKGROUND{27, 27, 27};
 
 class Shell final : public FramePort {
 public:
@@ -111,8 +112,10 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        // The GUI draws without depth or stencil tests; buffers for them would only cost time
+        // on every frame of a software renderer.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         main_.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         options.inner_width, options.inner_height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -323,12 +326,13 @@ private:
 
     // With `rendered` (measurements) the renderer finishes before the swap, and the time is
     // noted there.
-    std::optional<Screenshot> end_frame(NativeWindow& win, bool capture, Clock::time_point* rendered = nullptr) {
+    std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
+                                        Clock::time_point* rendered = nullptr) {
         ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(win.window, &w, &h);
         glViewport(0, 0, w, h);
-        glClearColor(0.106f, 0.106f, 0.106f, 1.0f);
+        glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         std::optional<Screenshot> shot;
@@ -387,7 +391,7 @@ private:
         app_->update(*this, input);
         if (observer_) timing_.main_updated = Clock::now();
         if (window_shows_next_frame()) request_repaint();
-        auto shot = end_frame(main_, capture, observer_ ? &timing_.main_rendered : nullptr);
+        auto shot = end_frame(main_, MAIN_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
         if (observer_) timing_.main_done = finished(main_);
         if (shot) {
             pending_screenshot_ = std::move(shot);
@@ -441,7 +445,7 @@ private:
                 input.text_input_active = ImGui::GetIO().WantTextInput;
                 if (sec.wanted.draw) sec.wanted.draw(input);
                 Clock::time_point rendered{};
-                end_frame(sec.native, false, observer_ ? &rendered : nullptr);
+                end_frame(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
                 if (observer_) timing_.secondaries.push_back({sec.wanted.key, began, rendered, finished(sec.native)});
                 sec.native.touched = false;
                 sec.drawn_content = sec.wanted.content;

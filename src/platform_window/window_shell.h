@@ -3,6 +3,7 @@
 // (SDL2 + OpenGL 3 + Dear ImGui). It runs the event loop on the calling thread, calls the
 // application's update once per frame of the main window, and sleeps between frames until
 // input arrives or a repaint that was asked for falls due, so an idle window costs nothing.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -121,6 +122,10 @@ struct SecondaryWindow {
     int left = 0, top = 0, width = 1920, height = 1080;  // virtual-desktop pixels
     bool fullscreen = false;  // covers the display that holds (left, top)
     bool decorated = true;
+    // The opaque colour (R, G, B) the window is cleared to before its GUI draws. A GUI that
+    // fills the window with one colour is cheaper drawn on this than over it: on a software
+    // renderer each full-window layer costs milliseconds.
+    std::array<std::uint8_t, 3> background{27, 27, 27};
     // What the window shows. When set and equal to the value of the last drawn frame, and
     // nothing happened to the window since (input, exposure, resize), the frame is not drawn
     // again: the window keeps its picture and costs nothing. Unset: drawn on every frame.
