@@ -225,6 +225,8 @@ struct Turn {
     bool shown_before = false;
     double key_to_end = 0;    // the press came off the event queue -> both windows show the page
     double sent_to_end = 0;   // xdotool started -> both windows show the page
+    double key_to_main = 0;   // the press came off the event queue -> the main window's picture
+    double key_to_audience = 0;
     double wait = 0;          // the press came off the queue -> the frame began
     double main = 0;          // the frame began -> the main window's picture
     double main_update = 0;   // the frame began -> the App's update returned
@@ -313,7 +315,7 @@ public:
         std::printf("%4s %9s %6s %10s %5s %20s %20s %9s %6s\n", "turn", "page", "seen", "key->shown", "wait", "main",
                     "audience", "sent->shown", "frames");
         std::vector<double> key, sent, wait, main, main_update, main_render, main_show, audience, audience_render,
-            audience_show, key_new, key_seen;
+            audience_show, key_new, key_seen, key_main, key_audience;
         for (std::size_t i = 0; i < turns_.size(); ++i) {
             const Turn& t = turns_[i];
             std::printf("%4zu %4llu->%-3llu %6s %10.1f %5.1f %6.1f (%4.1f+%4.1f/%4.1f) %6.1f (%4.1f /%4.1f) %9.1f %6zu%s\n",
@@ -324,6 +326,8 @@ public:
             key.push_back(t.key_to_end);
             (t.shown_before ? key_seen : key_new).push_back(t.key_to_end);
             sent.push_back(t.sent_to_end);
+            key_main.push_back(t.key_to_main);
+            key_audience.push_back(t.key_to_audience);
             wait.push_back(t.wait);
             main.push_back(t.main);
             main_update.push_back(t.main_update);
@@ -337,6 +341,8 @@ public:
         print_spread("all turns", key);
         print_spread("pages never shown before", key_new);
         print_spread("pages shown before", key_seen);
+        print_spread("key press to the main window's new picture", key_main);
+        print_spread("key press to the audience window's new picture", key_audience);
         print_spread("key off the queue to the frame start", wait);
         print_spread("main window: frame start to its picture", main);
         print_spread("  GUI (the App's update)", main_update);
@@ -390,6 +396,7 @@ private:
         t.from = page;
         t.to = target;
         t.key_to_end = ms(frame.timing.ended - arrived);
+        t.key_to_main = ms(frame.timing.main_done - arrived);
         t.sent_to_end = ms(frame.timing.ended - sent);
         t.wait = ms(key_frame.timing.began - arrived);
         t.main = ms(frame.timing.main_done - frame.timing.began);
@@ -399,6 +406,7 @@ private:
         for (const auto& w : frame.timing.secondaries) {
             if (w.key != AUDIENCE_KEY) continue;
             t.audience = ms(w.done - w.began);
+            t.key_to_audience = ms(w.done - arrived);
             t.audience_render = ms(w.rendered - w.began);
             t.audience_show = ms(w.done - w.rendered);
         }
