@@ -30,7 +30,6 @@
 
 #include "platform/decimal_number.h"
 #include "platform/process.h"
-#include "platform/process_arguments.h"
 #include "platform/threads.h"
 #include "platform_window/window_shell.h"
 #include "support/pdf_writer.h"
@@ -517,7 +516,8 @@ std::expected<Options, std::string> parse_options(const std::vector<std::string>
         if (!number) return std::unexpected(name + " needs a number");
         if (name == "--turns") {
             o.turns = *number;
-        } else if (name == "--pages" && *number >= 2) {
+        } else if (name == "--pages") {
+            if (*number < 2) return std::unexpected(std::string("--pages needs two pages at least"));
             o.pages = *number;
         } else if (name == "--moves") {
             o.moves = *number;
