@@ -3,8 +3,13 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
-// OpenGL 3.0, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
+// OpenGL 3.0 and 3.3, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
 extern "C" void glGenerateMipmap(GLenum target);
+extern "C" void glGenSamplers(GLsizei count, GLuint* samplers);
+extern "C" void glDeleteSamplers(GLsizei count, const GLuint* samplers);
+extern "C" void glSamplerParameteri(GLuint sampler, GLenum name, GLint value);
+constexpr GLenum GL_MAJOR_VERSION_QUERY = 0x821B;
+constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -23,26 +28,32 @@ extern "C" void glGenerateMipmap(GLenum target);
 namespace pralune::platform {
 
 GuiTexture::GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
-                       std::function<void(std::uint64_t)> release, std::uint64_t serial)
+                       std::function<void(std::uint64_t)> release, std::uint64_t serial,
+                       std::optional<OpaqueDraw> opaque)
     : id_(id),
       serial_(serial ? serial : id),
       width_(width),
       height_(height),
       name_(std::move(name)),
-      release_(std::move(release)) {}
+      release_(std::move(release)),
+      opaque_(opaque) {}
 
 GuiTexture::~GuiTexture() {
     if (release_) release_(id_);
 }
 
-void unpremultiply_rgba(std::span<std::uint8_t> rgba) {
+bool unpremultiply_rgba(std::span<std::uint8_t> rgba) {
+    bool opaque = true;
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const unsigned a = rgba[i + 3];
-        if (a == 255 || a == 0) continue;
+        if (a == 255) continue;
+        opaque = false;
+        if (a == 0) continue;
         for (int c = 0; c < 3; ++c) {
             rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (rgba[i + c] * 255u + a / 2) / a));
         }
     }
+    return opaque;
 }
 
 namespace {
@@ -131,6 +142,7 @@ public:
         };
         gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
+        make_full_level_sampler();
         alive_ = std::make_shared<bool>(true);
         return {};
     }
@@ -153,7 +165,7 @@ public:
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                std::vector<std::uint8_t> rgba) override {
         if (rgba.size() < std::size_t(width) * height * 4) rgba.resize(std::size_t(width) * height * 4);
-        unpremultiply_rgba(rgba);
+        const bool opaque = unpremultiply_rgba(rgba);
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
@@ -173,7 +185,7 @@ public:
             if (alive.expired()) return;
             const GLuint gl_id = static_cast<GLuint>(tex);
             glDeleteTextures(1, &gl_id);
-        }, ++texture_serial_);
+        }, ++texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
     }
 
     void request_repaint() override { schedule(Clock::now()); }
@@ -514,9 +526,24 @@ private:
         if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
     }
 
+    // Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
+    void make_full_level_sampler() {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION_QUERY, &major);
+        glGetIntegerv(GL_MINOR_VERSION_QUERY, &minor);
+        if (major * 10 + minor < 33) return;
+        glGenSamplers(1, &full_level_sampler_);
+        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
     void teardown() {
         if (gl_ && main_.window) SDL_GL_MakeCurrent(main_.window, gl_);
         app_.reset();
+        if (gl_ && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
+        full_level_sampler_ = 0;
         for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
         secondaries_.clear();
         main_.destroy(gl_);
@@ -540,6 +567,7 @@ private:
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;
     std::uint64_t texture_serial_ = 0;
+    GLuint full_level_sampler_ = 0;
     bool screenshot_wanted_ = false;
     bool close_after_frame_ = false;
     bool closing_ = false;

@@ -82,12 +82,19 @@ struct WindowInput {
 
 enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };
 
+// How the renderer may draw a texture with no transparent pixel for less (opaque_image.h).
+struct OpaqueDraw {
+    std::uint32_t full_level_sampler = 0;  // samples the full-size level alone; 0: the renderer has none
+};
+
 // A texture owned by the shell's renderer; freed when the last handle goes.
 class GuiTexture {
 public:
-    // `serial` 0 means the id: fine where ids are never reused.
+    // `serial` 0 means the id: fine where ids are never reused. `opaque` is set only for a
+    // texture whose every pixel is opaque.
     GuiTexture(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::string name,
-               std::function<void(std::uint64_t)> release, std::uint64_t serial = 0);
+               std::function<void(std::uint64_t)> release, std::uint64_t serial = 0,
+               std::optional<OpaqueDraw> opaque = std::nullopt);
     GuiTexture(const GuiTexture&) = delete;
     GuiTexture& operator=(const GuiTexture&) = delete;
     ~GuiTexture();
@@ -101,6 +108,7 @@ public:
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     const std::string& name() const { return name_; }
+    const std::optional<OpaqueDraw>& opaque() const { return opaque_; }
 
 private:
     std::uint64_t id_;
@@ -109,6 +117,7 @@ private:
     std::uint32_t height_;
     std::string name_;
     std::function<void(std::uint64_t)> release_;
+    std::optional<OpaqueDraw> opaque_;
 };
 using TextureHandle = std::shared_ptr<GuiTexture>;
 
@@ -176,7 +185,7 @@ using AppCreator = std::function<std::unique_ptr<ShellApp>(FramePort& port, cons
 std::expected<void, std::string> run_window_shell(const WindowOptions& options, const AppCreator& create);
 
 // Converts premultiplied RGBA to the straight form the renderer blends with, in place.
-// Opaque and fully transparent pixels are left as they are.
-void unpremultiply_rgba(std::span<std::uint8_t> rgba);
+// Opaque and fully transparent pixels are left as they are. Tells whether every pixel is opaque.
+bool unpremultiply_rgba(std::span<std::uint8_t> rgba);
 
 }  // namespace pralune::platform

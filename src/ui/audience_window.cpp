@@ -187,7 +187,7 @@ SlideRect audience_slide_image(const platform::TextureHandle& texture, ImVec2 av
     const ImVec2 pos = centred_origin(ImGui::GetCursorScreenPos(), available, size);
     if (size.x > 0 && size.y > 0) {
         ImGui::SetCursorScreenPos(pos);
-        ImGui::Image(texture->gui_id(), size);
+        slide_image(*texture, size);
     }
     return SlideRect{pos.x, pos.y, size.x, size.y};
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "platform_window/opaque_image.h"
 #include "render_engine/pdfium_binding.h"
 #include "ui/app.h"
 #include "ui/playlist_ops.h"
@@ -178,6 +179,10 @@ void current_slide_view(App& app, FrameContext& frame) {
     box.end();
 }
 
+void slide_image(const platform::GuiTexture& texture, ImVec2 size) {
+    platform::opaque_image(texture, size, size.x >= float(texture.width()) && size.y >= float(texture.height()));
+}
+
 void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 available, std::uint64_t page) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const ImVec2 size = fit_size(static_cast<float>(texture->width()), static_cast<float>(texture->height()), available);
@@ -186,7 +191,7 @@ void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 avail
     const SlideRect rect{pos.x, pos.y, size.x, size.y};
     CanvasPointer pointer;
     if (size.x > 0 && size.y > 0) {
-        ImGui::Image(texture->gui_id(), size);
+        slide_image(*texture, size);
         ImGui::SetCursorScreenPos(pos);
         const bool pen = app.preferences.pen_enabled;
         // With the pen off the slide only senses hovering.

@@ -38,6 +38,9 @@ void paint_pen_stroke(ImDrawList* dl, const std::vector<SlidePoint>& points, Sli
 
 // The largest size of the picture's proportions that fits in `available`.
 ImVec2 fit_size(float width, float height, ImVec2 available);
+// ImGui::Image of a page or logo; an opaque one is drawn for less with the same pixels,
+// sampled from its full-size level alone where it is drawn at that size or larger.
+void slide_image(const platform::GuiTexture& texture, ImVec2 size);
 // Width of the welcome card's column for the available width.
 float welcome_card_width(float available, bool preferences_open);
 // "Tempo {:.1}s" for the time since the load started.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform_window/opaque_image.h"
 #include "platform_window/window_shell.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
@@ -333,10 +334,113 @@ TEST(WindowShell, SecondWindowIsShownBeforeTheMainWindowIsRendered) {
     }
 }
 
-TEST(WindowShell, UnpremultipliesOnlyPartlyTransparentPixels) {
+// Draws an opaque picture of sharp detail at several scales twice, with ImGui::Image in the
+// top row and with opaque_image in the bottom one, each under a translucent bar, and keeps
+// the screenshot of that frame.
+struct OpaqueImageApp final : platform::ShellApp {
+    static constexpr int TOP = 10, BOTTOM = 420;
+    static constexpr std::array<float, 5> SCALES{0.5f, 0.985f, 1.0f, 1.5f, 2.37f};
+    std::optional<platform::Screenshot>& shot;
+    std::optional<platform::OpaqueDraw>& opaque;
+    platform::TextureHandle picture;
+    int frames = 0;
+    OpaqueImageApp(std::optional<platform::Screenshot>& out, std::optional<platform::OpaqueDraw>& o) : shot(out), opaque(o) {}
+
+    static int column(std::size_t i) {
+        int x = 10;
+        for (std::size_t k = 0; k < i; ++k) x += static_cast<int>(64 * SCALES[k]) + 20;
+        return x;
+    }
+
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        ++frames;
+        if (!picture) {
+            std::vector<std::uint8_t> px(64 * 48 * 4);
+            std::uint32_t seed = 12345;
+            for (std::size_t i = 0; i < px.size(); i += 4) {
+                for (int c = 0; c < 3; ++c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    px[i + c] = static_cast<std::uint8_t>(seed >> 24);
+                }
+                px[i + 3] = 255;
+            }
+            picture = port.make_texture("opaque", 64, 48, std::move(px));
+            opaque = picture->opaque();
+        }
+        if (input.screenshot) shot = input.screenshot;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("opaque", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        for (std::size_t i = 0; i < SCALES.size(); ++i) {
+            const ImVec2 size(64 * SCALES[i], 48 * SCALES[i]);
+            for (const int top : {TOP, BOTTOM}) {
+                const ImVec2 at(static_cast<float>(column(i)), static_cast<float>(top));
+                ImGui::SetCursorScreenPos(at);
+                if (top == TOP) {
+                    ImGui::Image(picture->gui_id(), size);
+                } else {
+                    platform::opaque_image(*picture, size, SCALES[i] >= 1.0f);
+                }
+                dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y / 2), IM_COL32(0, 0, 255, 128));
+            }
+        }
+        ImGui::End();
+        if (frames == 3) port.send_command(platform::ViewportCommand::Screenshot);
+        if (shot || frames > 200) {
+            port.send_command(platform::ViewportCommand::Close);
+        } else {
+            port.request_repaint();
+        }
+    }
+};
+
+TEST(WindowShell, OpaqueImageGivesTheSamePixelsAsTheBlendedTrilinearDraw) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    std::optional<platform::Screenshot> shot;
+    std::optional<platform::OpaqueDraw> opaque;
+    bool llvmpipe = false;
+    platform::WindowOptions options;
+    options.title = "Opaque image test";
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo& gpu) {
+        llvmpipe = gpu.renderer.starts_with("llvmpipe");
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<OpaqueImageApp>(shot, opaque));
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(opaque);  // every pixel of the picture is opaque
+    if (llvmpipe) {
+        EXPECT_NE(opaque->full_level_sampler, 0u);  // its OpenGL has sampler objects
+    }
+    const auto pixel = [&](int x, int y) {
+        const std::size_t at = (std::size_t(y) * shot->width + std::size_t(x)) * 4;
+        return std::array<std::uint8_t, 3>{shot->rgba[at], shot->rgba[at + 1], shot->rgba[at + 2]};
+    };
+    for (std::size_t i = 0; i < OpaqueImageApp::SCALES.size(); ++i) {
+        const int w = static_cast<int>(64 * OpaqueImageApp::SCALES[i]) + 2;
+        const int h = static_cast<int>(48 * OpaqueImageApp::SCALES[i]) + 2;
+        int differing = 0;
+        for (int y = -1; y < h; ++y) {
+            for (int x = -1; x < w; ++x) {
+                const int left = OpaqueImageApp::column(i) + x;
+                if (pixel(left, OpaqueImageApp::TOP + y) != pixel(left, OpaqueImageApp::BOTTOM + y)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "scale " << OpaqueImageApp::SCALES[i];
+    }
+}
+
+TEST(WindowShell, UnpremultipliesOnlyPartlyTransparentPixelsAndTellsWhetherAllAreOpaque) {
     std::vector<std::uint8_t> px{255, 0, 0, 255, 0, 0, 0, 0, 64, 32, 0, 128};
-    platform::unpremultiply_rgba(px);
+    EXPECT_FALSE(platform::unpremultiply_rgba(px));
     EXPECT_EQ(px, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 0, 128, 64, 0, 128}));
+    // Opaque only when no pixel lets anything through, a fully transparent one included.
+    std::vector<std::uint8_t> opaque{255, 0, 0, 255, 1, 2, 3, 255};
+    EXPECT_TRUE(platform::unpremultiply_rgba(opaque));
+    std::vector<std::uint8_t> hole{255, 0, 0, 255, 0, 0, 0, 0};
+    EXPECT_FALSE(platform::unpremultiply_rgba(hole));
 }
 
 }  // namespace
