@@ -13,11 +13,11 @@ struct CtxDeleter {
 };
 using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
 
-// The fast settings: slides are mostly flat runs, which the up filter and run-length
-// matching catch at a fraction of the default search's cost.
-constexpr int FAST_FILTER = SPNG_FILTER_CHOICE_UP;
-constexpr int FAST_LEVEL = 1;
-constexpr int FAST_STRATEGY = 3;  // zlib's Z_RLE
+// The fast settings: no row filter and stored (uncompressed) deflate blocks. The file is
+// read back at once and deleted, so its size matters less than the time: writing costs
+// the same for every picture whatever it shows, and the reader only copies the rows out.
+constexpr int FAST_FILTER = SPNG_FILTER_CHOICE_NONE;
+constexpr int FAST_LEVEL = 0;
 
 }  // namespace
 
@@ -34,7 +34,6 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<
     if (effort == PngEffort::Fast) {
         spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, FAST_FILTER);
         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, FAST_LEVEL);
-        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, FAST_STRATEGY);
     }
     spng_ihdr ihdr{};
     ihdr.width = width;
