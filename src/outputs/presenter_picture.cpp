@@ -142,6 +142,22 @@ struct CanvasRows {
     std::optional<TriangleRows> resizes[2];
     std::atomic<std::uint32_t>* next_run;
 
+    // Black wherever no page has a pixel on row y, so that each byte is written once.
+    void fill_around_pages(std::uint32_t y, std::uint8_t* line) const {
+        const PlacedPage* on_row[2] = {};
+        int count = 0;
+        for (const PlacedPage* page : pages) {
+            if (page && y >= page->y && y < page->y + page->height) on_row[count++] = page;
+        }
+        if (count == 2 && on_row[1]->x < on_row[0]->x) std::swap(on_row[0], on_row[1]);
+        std::uint32_t x = 0;
+        for (int i = 0; i < count; ++i) {
+            if (on_row[i]->x > x) fill_pixels(line + std::size_t{x} * 4, on_row[i]->x - x, kOpaqueBlack);
+            x = std::max(x, on_row[i]->x + on_row[i]->width);
+        }
+        if (x < width) fill_pixels(line + std::size_t{x} * 4, width - x, kOpaqueBlack);
+    }
+
     void run() {
         const std::size_t stride = std::size_t{width} * 4;
         for (;;) {
@@ -150,7 +166,7 @@ struct CanvasRows {
             const std::uint32_t end = std::min(height, begin + kRowsPerRun);
             for (std::uint32_t y = begin; y < end; ++y) {
                 std::uint8_t* line = canvas + y * stride;
-                fill_pixels(line, width, kOpaqueBlack);
+                fill_around_pages(y, line);
                 for (int i = 0; i < 2; ++i) {
                     if (pages[i]) place_row(*pages[i], resizes[i], y, line);
                 }
@@ -201,7 +217,9 @@ std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, const P
 }  // namespace
 
 unsigned presenter_threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostPresenterThreads);
+    // Asked once: the library reads the count from a system file on every call.
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostPresenterThreads);
+    return threads;
 }
 
 std::expected<RgbaImage, std::string> copy_page_image_rgba(const PageImage& page) {

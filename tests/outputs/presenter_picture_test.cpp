@@ -44,6 +44,8 @@ TEST(ComposePresenterFeed, LaysOutCurrentAndNextOnOpaqueBlack) {
         // Tiny feed: the 0.01 scale floor makes the current page larger than its area,
         // and the next page runs past the right edge and is clipped.
         {100, 100, 1920, 1080, true, {8, 44, 18, 11}, {64, 8, 148, 84}},
+        // Both inside the canvas, the current page reaching under the next one.
+        {264, 60, 1920, 100, true, {8, 29, 18, 2}, {18, 23, 240, 13}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.feed_w << "x" << c.feed_h << " page " << c.page_w << "x" << c.page_h);
@@ -104,6 +106,7 @@ TEST(ComposePresenterFeed, EveryThreadCountGivesTheSameBytes) {
         {641, 359, 97, 61, false},      // grown, no next page
         {9, 5, 31, 17, true},           // fewer rows than one run
         {100, 100, 1920, 1080, true},   // pages past the canvas
+        {264, 60, 1920, 100, true},     // the current page reaching under the next one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.feed_w << "x" << c.feed_h << " page " << c.page_w << "x" << c.page_h);
