@@ -184,7 +184,8 @@ struct Helpers {
 };
 
 // Both pages inside the canvas: `threads` threads (the calling one among them) make the
-// canvas rows; each canvas byte past the zero fill is written to memory once.
+// canvas rows. Past the zero fill, each canvas byte is written once where the pages do
+// not overlap. A thread that cannot be started leaves its runs to the others.
 std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, const PlacedPage& current,
                                        const PlacedPage* next, unsigned threads) {
     std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
@@ -207,7 +208,7 @@ std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, const P
         try {
             helpers.threads.push_back(platform::spawn_joinable([&share] { share.run(); }));
         } catch (const std::system_error&) {
-            break;  // no thread to be had: the threads started, this one among them, make every row
+            break;
         }
     }
     own.run();

@@ -29,8 +29,8 @@ void blit_rgba(std::span<std::uint8_t> canvas, std::uint32_t canvas_width, std::
 // The most threads one presenter picture is made on, the calling thread among them.
 inline constexpr unsigned kMostPresenterThreads = 4;
 
-// The threads a presenter picture is made on by default: the processor's cores, at most
-// kMostPresenterThreads.
+// The threads a presenter picture is made on by default: the processor's logical cores,
+// at most kMostPresenterThreads.
 unsigned presenter_threads();
 
 // The presenter feed picture of width x height: the current page large on the left, the
