@@ -18,6 +18,7 @@ extern "C" void glGenerateMipmap(GLenum target);
 #include "platform_window/gl_driver_facts.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/x11_focus.h"
+#include "platform_window/x11_sync.h"
 
 namespace pralune::platform {
 
@@ -83,12 +84,14 @@ struct NativeWindow {
 };
 
 constexpr const char* GLSL_VERSION = "#version 130";
+constexpr std::array<std::uint8_t, 3> MAIN_BACKGROUND{27, 27, 27};
 
 class Shell final : public FramePort {
 public:
     ~Shell() override { teardown(); }
 
     std::expected<void, std::string> start(const WindowOptions& options) {
+        observer_ = options.frame_observer;
         if (!options.app_name.empty()) SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -109,8 +112,10 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        // The GUI draws without depth or stencil tests; buffers for them would only cost time
+        // on every frame of a software renderer.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         main_.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         options.inner_width, options.inner_height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -264,6 +269,7 @@ private:
     }
 
     void handle(const SDL_Event& e) {
+        const Clock::time_point arrived = observer_ ? Clock::now() : Clock::time_point{};
         // Input changes what the GUI shows; draw this frame and one more for it to settle.
         request_repaint();
         settle_frames_ = 2;
@@ -284,9 +290,11 @@ private:
         } else if (e.type == SDL_KEYDOWN) {
             const Key key = key_from_sdl(e.key.keysym.sym);
             if (key != Key::None) target->input.keys_pressed.push_back(key);
+            if (observer_ && key != Key::None && target == &main_) timing_.keys.push_back({key, arrived});
         } else if (e.type == SDL_MOUSEMOTION) {
             target->pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             target->pointer_inside = true;
+            if (observer_ && target == &main_ && !timing_.first_motion) timing_.first_motion = arrived;
         } else if (e.type == SDL_MOUSEBUTTONDOWN) {
             ++target->buttons_down;
             target->pointer = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -316,16 +324,23 @@ private:
         ImGui::NewFrame();
     }
 
-    std::optional<Screenshot> end_frame(NativeWindow& win, bool capture) {
+    // With `rendered` (measurements) the renderer finishes before the swap, and the time is
+    // noted there.
+    std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
+                                        Clock::time_point* rendered = nullptr) {
         ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(win.window, &w, &h);
         glViewport(0, 0, w, h);
-        glClearColor(0.106f, 0.106f, 0.106f, 1.0f);
+        glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         std::optional<Screenshot> shot;
         if (capture && w > 0 && h > 0) shot = read_back(w, h);
+        if (rendered) {
+            glFinish();
+            *rendered = Clock::now();
+        }
         SDL_GL_SwapWindow(win.window);
         return shot;
     }
@@ -348,9 +363,17 @@ private:
         return shot;
     }
 
+    // Measurements only: the time at which the window's picture is really made and shown.
+    Clock::time_point finished(NativeWindow& win) {
+        glFinish();
+        wait_for_window_system(win.window);
+        return Clock::now();
+    }
+
     void frame() {
         // Requests that are due are served by this frame; later ones stay.
         const auto started = Clock::now();
+        if (observer_) timing_.began = started;
         std::erase_if(deadlines_, [&](Clock::time_point t) { return t <= started; });
         if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
         main_.input.now = Clock::now();
@@ -366,8 +389,10 @@ private:
         pending_screenshot_.reset();
         input.text_input_active = ImGui::GetIO().WantTextInput;
         app_->update(*this, input);
+        if (observer_) timing_.main_updated = Clock::now();
         if (window_shows_next_frame()) request_repaint();
-        auto shot = end_frame(main_, capture);
+        auto shot = end_frame(main_, MAIN_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
+        if (observer_) timing_.main_done = finished(main_);
         if (shot) {
             pending_screenshot_ = std::move(shot);
             request_repaint();
@@ -377,6 +402,15 @@ private:
         draw_secondaries();
         SDL_GL_MakeCurrent(main_.window, gl_);
         ImGui::SetCurrentContext(main_.gui);
+        if (observer_) report_timing();
+    }
+
+    void report_timing() {
+        timing_.frame = ++frames_;
+        timing_.ended = Clock::now();
+        FrameTiming done = std::move(timing_);
+        timing_ = FrameTiming{};
+        observer_(done);
     }
 
     // A new popup or tooltip is measured on its first frame and shown from the next one, which
@@ -403,13 +437,16 @@ private:
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
             if (!unchanged) {
+                const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
                 begin_frame(sec.native);
                 WindowInput input = std::move(sec.native.input);
                 sec.native.input = WindowInput{};
                 input.now = Clock::now();
                 input.text_input_active = ImGui::GetIO().WantTextInput;
                 if (sec.wanted.draw) sec.wanted.draw(input);
-                end_frame(sec.native, false);
+                Clock::time_point rendered{};
+                end_frame(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
+                if (observer_) timing_.secondaries.push_back({sec.wanted.key, began, rendered, finished(sec.native)});
                 sec.native.touched = false;
                 sec.drawn_content = sec.wanted.content;
             }
@@ -495,6 +532,9 @@ private:
     bool screenshot_wanted_ = false;
     bool close_after_frame_ = false;
     bool closing_ = false;
+    FrameObserver observer_;
+    FrameTiming timing_;  // of the frame being gathered; only with an observer
+    std::uint64_t frames_ = 0;
 };
 
 }  // namespace

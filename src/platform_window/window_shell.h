@@ -3,6 +3,7 @@
 // (SDL2 + OpenGL 3 + Dear ImGui). It runs the event loop on the calling thread, calls the
 // application's update once per frame of the main window, and sleeps between frames until
 // input arrives or a repaint that was asked for falls due, so an idle window costs nothing.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -18,6 +19,36 @@
 
 namespace pralune::platform {
 
+// When the pictures of one frame were finished, for measurements. A window is `rendered` once
+// the renderer has finished its picture (glFinish before the swap) and `done` once the swap
+// is done and the window system has taken the picture, so on a software renderer these are
+// the times at which the picture was really made and shown.
+struct FrameTiming {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    struct KeyArrival {
+        Key key = Key::None;
+        TimePoint arrived{};  // when the press came off the event queue
+    };
+    struct WindowDrawn {
+        std::string key;      // the secondary window's key
+        TimePoint began{};    // its GUI frame began
+        TimePoint rendered{};
+        TimePoint done{};
+    };
+    std::uint64_t frame = 0;              // counted from 1
+    TimePoint began{};                    // the frame began: the main window's input was handed over
+    std::vector<KeyArrival> keys;         // the presses handed to the main window in this frame
+    std::optional<TimePoint> first_motion;  // the first pointer motion over the main window since the last frame
+    TimePoint main_updated{};             // the application's update returned
+    TimePoint main_rendered{};
+    TimePoint main_done{};
+    std::vector<WindowDrawn> secondaries;  // drawn in this frame; one that kept its picture is absent
+    TimePoint ended{};                    // every window of the frame is finished
+};
+
+// Told on the UI thread after each frame, once every window of it is finished.
+using FrameObserver = std::function<void(const FrameTiming&)>;
+
 struct WindowOptions {
     std::string title;         // UTF-8
     int inner_width = 1268;    // logical points
@@ -25,6 +56,9 @@ struct WindowOptions {
     int min_width = 1268;
     int min_height = 844;
     std::string app_name;      // the application name the desktop sees
+    // Measurements only (benchmarks): unset in the program, where no frame waits for the
+    // renderer to finish and nothing is timed.
+    FrameObserver frame_observer;
 };
 
 // A picture of a window: 8-bit RGBA, rows top to bottom, each row width * 4 bytes.
@@ -88,6 +122,10 @@ struct SecondaryWindow {
     int left = 0, top = 0, width = 1920, height = 1080;  // virtual-desktop pixels
     bool fullscreen = false;  // covers the display that holds (left, top)
     bool decorated = true;
+    // The opaque colour (R, G, B) the window is cleared to before its GUI draws. A GUI that
+    // fills the window with one colour is cheaper drawn on this than over it: on a software
+    // renderer each full-window layer costs milliseconds.
+    std::array<std::uint8_t, 3> background{27, 27, 27};
     // What the window shows. When set and equal to the value of the last drawn frame, and
     // nothing happened to the window since (input, exposure, resize), the frame is not drawn
     // again: the window keeps its picture and costs nothing. Unset: drawn on every frame.

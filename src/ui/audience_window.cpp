@@ -49,6 +49,10 @@ ImVec2 centred_origin(ImVec2 start, ImVec2 available, ImVec2 size) {
 
 }  // namespace
 
+Rgba audience_fill(const AudienceView& view) {
+    return view.white && !view.black ? rgba(255, 255, 255, 255) : rgba(0, 0, 0, 255);
+}
+
 bool presenting_started_recently(const std::optional<Clock::time_point>& since, Clock::time_point now) {
     if (!since) return false;
     const auto elapsed = now - *since;
@@ -118,6 +122,8 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
     auto view = std::make_shared<const AudienceView>(audience_view(app, port, now));
     window.content = audience_content_key(*view);
     if (!window.content) port.request_repaint_after(SPINNER_FRAME);
+    const Rgba fill = audience_fill(*view);
+    window.background = {fill.r, fill.g, fill.b};
     window.draw = [view](const platform::WindowInput& input) { audience_viewport_ui(*view, input); };
     port.show_secondary(std::move(window));
 }
@@ -145,7 +151,7 @@ void audience_viewport_ui(const AudienceView& view, const platform::WindowInput&
     for (const AudienceCommand command : audience_commands(input, view.logo_key, view.just_started)) {
         push_audience_command(view.queue, command);
     }
-    const Rgba fill = view.white && !view.black ? rgba(255, 255, 255, 255) : rgba(0, 0, 0, 255);
+    const Rgba fill = audience_fill(view);
     ImGuiStyle& style = ImGui::GetStyle();
     style = ImGuiStyle();
     ImGui::StyleColorsDark(&style);
@@ -154,7 +160,9 @@ void audience_viewport_ui(const AudienceView& view, const platform::WindowInput&
     PanelMemory memory;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     PanelLayout layout(memory, viewport->WorkPos, viewport->WorkSize);
-    layout.central(PanelStyle{margins(AUDIENCE_MARGIN, AUDIENCE_MARGIN), fill, std::nullopt},
+    // The window is cleared to the fill already (its background, set in show_audience_window):
+    // filled again under the slide it would cost a software renderer one more full-screen layer.
+    layout.central(PanelStyle{margins(AUDIENCE_MARGIN, AUDIENCE_MARGIN), rgba(0, 0, 0, 0), std::nullopt},
                    [&] { audience_content(view.black || view.white, view.logo, view); });
 }
 

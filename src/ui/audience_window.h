@@ -13,6 +13,7 @@
 #include "platform/keys.h"
 #include "platform_window/window_shell.h"
 #include "ui/audience_queue.h"
+#include "ui/colors.h"
 #include "ui/pen_input.h"
 
 namespace pralune::ui {
@@ -37,6 +38,8 @@ inline constexpr float AUDIENCE_STROKE_WIDTH = 5.0f;
 inline constexpr float AUDIENCE_LASER_RADIUS = 12.0f;
 inline constexpr float AUDIENCE_MARGIN = 8.0f;
 
+// White for the white screen (unless black is on too), else black: the window's background.
+Rgba audience_fill(const AudienceView& view);
 // Whole seconds 0 and nanoseconds below 400,000,000 since presenting was switched on.
 bool presenting_started_recently(const std::optional<std::chrono::steady_clock::time_point>& since,
                                  std::chrono::steady_clock::time_point now);

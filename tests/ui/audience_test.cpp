@@ -266,10 +266,10 @@ TEST(AudienceWindow, ScreensOfTheCutFlags) {
         if (row.has_logo) v.logo_texture = f.logo;
         if (!row.has_page) v.page_texture.reset();
         f.draw(v);
-        const auto fill = drawn_in(PANEL, row.fill);
-        ASSERT_TRUE(fill);
-        EXPECT_LE(fill->min.x, 0.5f);
-        EXPECT_GE(fill->max.x, 1615.5f);
+        // The window is cleared to the fill; the panel does not lay it again under the slide.
+        EXPECT_EQ(ui::to_u32(ui::audience_fill(v)), row.fill);
+        const auto layer = drawn_in(PANEL, row.fill);
+        EXPECT_FALSE(layer && layer->min.x <= 0.5f && layer->max.x >= 1615.5f);
         EXPECT_EQ(draws_texture(PANEL, f.page->gui_id()), row.page_drawn);
         EXPECT_EQ(draws_texture(PANEL, f.logo->gui_id()), row.logo_drawn);
     }
@@ -397,6 +397,12 @@ TEST(AudienceWindow, ShownWhilePresentingWithAKeyAndASpinnerRepaint) {
     ASSERT_EQ(rig.port.secondaries.size(), 1u);
     EXPECT_TRUE(rig.port.secondaries[0].content);
     EXPECT_EQ(rig.port.secondaries[0].key, "audience_view");
+    EXPECT_EQ(rig.port.secondaries[0].background, (std::array<std::uint8_t, 3>{0, 0, 0}));
+    app.controller.screen_white = true;
+    rig.port.clear();
+    rig.frame(40ms);
+    ASSERT_EQ(rig.port.secondaries.size(), 1u);
+    EXPECT_EQ(rig.port.secondaries[0].background, (std::array<std::uint8_t, 3>{255, 255, 255}));
 }
 
 }  // namespace
