@@ -85,6 +85,14 @@ void Presenter(benchmark::State& state, const PageImage& source) {
     });
 }
 
+// The same picture made on the calling thread alone.
+void PresenterOneThread(benchmark::State& state, const PageImage& source) {
+    measure(state, [&] {
+        auto picture = compose_presenter_feed(kFeedWidth, kFeedHeight, source, &source, 1);
+        benchmark::DoNotOptimize(picture->pixels.data());
+    });
+}
+
 BENCHMARK(PlainCanvasCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Letterbox, landscape_nearest, landscape(), ResizeFilter::NearestNeighbour)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Letterbox, portrait_nearest, portrait(), ResizeFilter::NearestNeighbour)->Unit(benchmark::kMillisecond);
@@ -92,6 +100,8 @@ BENCHMARK_CAPTURE(Letterbox, landscape_triangle, landscape(), ResizeFilter::Tria
 BENCHMARK_CAPTURE(Letterbox, portrait_triangle, portrait(), ResizeFilter::Triangle)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Presenter, landscape, landscape())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Presenter, portrait, portrait())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PresenterOneThread, landscape, landscape())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PresenterOneThread, portrait, portrait())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pralune

@@ -47,10 +47,12 @@ case "$mode" in
     dir="$here/build-tsan"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
     # The suites whose code runs on more than one thread: channels, workers, the thumbnail
-    # helper, the senders, the update check, the controller and the PDFium locks.
+    # helper, the senders, the update check, the controller, the PDFium locks and the
+    # presenter picture.
     suites="Channel|RenderWorker|RenderWorkerSequence|ThumbnailWorker|ThumbnailHelper|DeadWorker|Prefetch"
     suites+="|Controller|ControllerClose|NdiSenderTest|NdiRuntimeStart|OmtSender|OmtBroadcast|OmtAnnounce"
     suites+="|UpdateCheck|UpdateFetch|CheckUpdates|ChildProcessSleep|PdfiumEngineTest|PdfiumBinding"
+    suites+="|ComposePresenterFeed|TriangleResize"
     filter=(-R "^($suites)\\.")
     ;;
 esac

@@ -1,12 +1,16 @@
 #include "outputs/presenter_picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "outputs/feed_format.h"
 #include "outputs/picture_pixels.h"
 #include "outputs/rgba_source.h"
 #include "outputs/triangle_resize.h"
+#include "platform/threads.h"
 
 namespace pralune {
 namespace {
@@ -99,7 +103,6 @@ bool place_page(std::vector<std::uint8_t>& canvas, std::uint32_t w, std::uint32_
 struct PlacedPage {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
     RgbaSource source;
-    std::optional<TriangleRows> resize;  // none when the page is drawn at its own size
 };
 
 std::optional<PlacedPage> placed_page(const RgbaSource& page, const Area& area, std::uint32_t w, std::uint32_t h) {
@@ -111,46 +114,114 @@ std::optional<PlacedPage> placed_page(const RgbaSource& page, const Area& area, 
     placed.height = nh;
     placed.source = page;
     if (std::uint64_t{placed.x} + nw > w || std::uint64_t{placed.y} + nh > h) return std::nullopt;
-    if (nw != page.width || nh != page.height) placed.resize.emplace(page, nw, nh, PixelOrder::RgbOpaque);
     return placed;
 }
 
 // Writes the page's row for canvas row y into `line` (the canvas row), when it has one.
-void place_row(PlacedPage& page, std::uint32_t y, std::uint8_t* line) {
+void place_row(const PlacedPage& page, std::optional<TriangleRows>& resize, std::uint32_t y, std::uint8_t* line) {
     if (y < page.y || y >= page.y + page.height) return;
     std::uint8_t* at = line + std::size_t{page.x} * 4;
     const std::uint32_t row = y - page.y;
-    if (page.resize) {
-        page.resize->row(row, at);
+    if (resize) {
+        resize->row(row, at);
     } else {
         rgba_row_opaque(page.source.pixels + std::size_t{row} * page.source.width * 4, at, page.width);
     }
 }
 
-// Both pages inside the canvas: the canvas is made row by row, each row put together in a
-// small buffer and appended, so every canvas byte is written to memory once. The buffer
-// starts black; a page's span goes back to black on the row after its last.
-std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, PlacedPage& current, PlacedPage* next) {
-    std::vector<std::uint8_t> line(std::size_t{w} * 4);
-    fill_pixels(line.data(), w, kOpaqueBlack);
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(line.size() * h);
-    PlacedPage* pages[] = {&current, next};
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (PlacedPage* page : pages) {
-            if (page && y == page->y + page->height) {
-                fill_pixels(line.data() + std::size_t{page->x} * 4, page->width, kOpaqueBlack);
+// Canvas rows are made in runs of this many; each thread takes the next run not yet taken,
+// so a thread slowed down by a busy core holds up no more than its run.
+constexpr std::uint32_t kRowsPerRun = 16;
+
+// One thread's share of the canvas: its own copies of the resizers, which keep per-row
+// state, and the runs it takes. Makes no allocation once built.
+struct CanvasRows {
+    std::uint8_t* canvas;
+    std::uint32_t width, height;
+    const PlacedPage* pages[2];
+    std::optional<TriangleRows> resizes[2];
+    std::atomic<std::uint32_t>* next_run;
+
+    // Black wherever no page has a pixel on row y, so that each byte is written once.
+    void fill_around_pages(std::uint32_t y, std::uint8_t* line) const {
+        const PlacedPage* on_row[2] = {};
+        int count = 0;
+        for (const PlacedPage* page : pages) {
+            if (page && y >= page->y && y < page->y + page->height) on_row[count++] = page;
+        }
+        if (count == 2 && on_row[1]->x < on_row[0]->x) std::swap(on_row[0], on_row[1]);
+        std::uint32_t x = 0;
+        for (int i = 0; i < count; ++i) {
+            if (on_row[i]->x > x) fill_pixels(line + std::size_t{x} * 4, on_row[i]->x - x, kOpaqueBlack);
+            x = std::max(x, on_row[i]->x + on_row[i]->width);
+        }
+        if (x < width) fill_pixels(line + std::size_t{x} * 4, width - x, kOpaqueBlack);
+    }
+
+    void run() {
+        const std::size_t stride = std::size_t{width} * 4;
+        for (;;) {
+            const std::uint32_t begin = next_run->fetch_add(1, std::memory_order_relaxed) * kRowsPerRun;
+            if (begin >= height) return;
+            const std::uint32_t end = std::min(height, begin + kRowsPerRun);
+            for (std::uint32_t y = begin; y < end; ++y) {
+                std::uint8_t* line = canvas + y * stride;
+                fill_around_pages(y, line);
+                for (int i = 0; i < 2; ++i) {
+                    if (pages[i]) place_row(*pages[i], resizes[i], y, line);
+                }
             }
         }
-        for (PlacedPage* page : pages) {
-            if (page) place_row(*page, y, line.data());
-        }
-        pixels.insert(pixels.end(), line.begin(), line.end());
     }
+};
+
+// Joins the helpers however the calling thread leaves.
+struct Helpers {
+    std::vector<std::thread> threads;
+    ~Helpers() {
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+// Both pages inside the canvas: `threads` threads (the calling one among them) make the
+// canvas rows. Past the zero fill, each canvas byte is written once where the pages do
+// not overlap. A thread that cannot be started leaves its runs to the others.
+std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, const PlacedPage& current,
+                                       const PlacedPage* next, unsigned threads) {
+    std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
+    std::atomic<std::uint32_t> next_run{0};
+    const auto resize_of = [](const PlacedPage* page) {
+        std::optional<TriangleRows> resize;
+        if (page && (page->width != page->source.width || page->height != page->source.height)) {
+            resize.emplace(page->source, page->width, page->height, PixelOrder::RgbOpaque);
+        }
+        return resize;
+    };
+    CanvasRows own{pixels.data(), w, h, {&current, next}, {resize_of(&current), resize_of(next)}, &next_run};
+    const std::uint32_t runs = (h + kRowsPerRun - 1) / kRowsPerRun;
+    threads = std::clamp(threads, 1u, std::min(kMostPresenterThreads, std::max(runs, 1u)));
+    // Every share is built here, so that a failed allocation stays on the calling thread.
+    std::vector<CanvasRows> shares(threads - 1, own);
+    Helpers helpers;
+    helpers.threads.reserve(shares.size());
+    for (CanvasRows& share : shares) {
+        try {
+            helpers.threads.push_back(platform::spawn_joinable([&share] { share.run(); }));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    own.run();
     return pixels;
 }
 
 }  // namespace
+
+unsigned presenter_threads() {
+    // Asked once: the library reads the count from a system file on every call.
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostPresenterThreads);
+    return threads;
+}
 
 std::expected<RgbaImage, std::string> copy_page_image_rgba(const PageImage& page) {
     const auto source = page_source(page);
@@ -173,7 +244,8 @@ void blit_rgba(std::span<std::uint8_t> canvas, std::uint32_t canvas_width, std::
 }
 
 std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width, std::uint32_t height,
-                                                             const PageImage& current, const PageImage* next) {
+                                                             const PageImage& current, const PageImage* next,
+                                                             unsigned threads) {
     const auto current_source = page_source(current);
     if (!current_source || width > kMaxFeedSide || height > kMaxFeedSide) {
         return std::unexpected(std::string(kInvalidImage));
@@ -191,7 +263,7 @@ std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width
     std::optional<PlacedPage> placed_next;
     if (next_source) placed_next = placed_page(*next_source, layout.next, width, height);
     if (placed_current && (!next_source || placed_next)) {
-        out.pixels = fused_canvas(width, height, *placed_current, placed_next ? &*placed_next : nullptr);
+        out.pixels = fused_canvas(width, height, *placed_current, placed_next ? &*placed_next : nullptr, threads);
         return out;
     }
     // A page reaching past the canvas (tiny canvases only): drawn over black with clipping.

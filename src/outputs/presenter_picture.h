@@ -26,10 +26,20 @@ std::expected<RgbaImage, std::string> copy_page_image_rgba(const PageImage& page
 void blit_rgba(std::span<std::uint8_t> canvas, std::uint32_t canvas_width, std::uint32_t canvas_height,
                const RgbaImage& source, std::uint32_t x, std::uint32_t y);
 
+// The most threads one presenter picture is made on, the calling thread among them.
+inline constexpr unsigned kMostPresenterThreads = 4;
+
+// The threads a presenter picture is made on by default: the processor's logical cores,
+// at most kMostPresenterThreads.
+unsigned presenter_threads();
+
 // The presenter feed picture of width x height: the current page large on the left, the
 // next page (when given) in a narrower column on the right, on opaque black; every output
-// pixel has alpha 255. "Imagem invalida" when a page holds too few pixels.
+// pixel has alpha 255. "Imagem invalida" when a page holds too few pixels. The rows are
+// made on `threads` threads (the caller and threads started for this picture, joined
+// before it returns); the bytes are the same for any count.
 std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width, std::uint32_t height,
-                                                             const PageImage& current, const PageImage* next);
+                                                             const PageImage& current, const PageImage* next,
+                                                             unsigned threads = presenter_threads());
 
 }  // namespace pralune

@@ -236,25 +236,37 @@ std::uint32_t fixed_point_pairs(const float* w, std::uint32_t taps, std::int16_t
 // they are still in the first-level cache.
 constexpr std::size_t kBlockFloats = 1024;
 
-struct TriangleRows::State {
+// What a resize reads and never changes, shared by the copies of one TriangleRows.
+struct TriangleRows::Layout {
     RgbaSource source;
     AxisTaps rows;
     ColumnPlan plan;
     ColumnPass columns = nullptr;
     VectorLevel level;
-    std::size_t values = 0;  // floats in one source row
-    std::vector<float> line;
+    std::size_t values = 0;                 // floats in one source row
+    std::vector<std::uint32_t> block_ends;  // output pixels finished after each block
+};
+
+// What making one row writes.
+struct TriangleRows::State {
+    explicit State(const Layout& layout)
+        : line(layout.values + std::size_t{layout.plan.span} * 4, 0.0f),
+          tap_rows(layout.rows.span + 1),
+          block_rows(layout.rows.span + 1),
+          fixed_weights(layout.rows.span),
+          pair_weights(layout.rows.span / 2 + 1) {}
+
+    std::vector<float> line;  // zero pixels past the row's end: tap runs at the right edge are read whole
     std::vector<const std::uint8_t*> tap_rows, block_rows;
     std::vector<std::int16_t> fixed_weights;
     std::vector<std::int32_t> pair_weights;
-    std::vector<std::uint32_t> block_ends;  // output pixels finished after each block
     std::uint32_t fetched = 0;  // source rows below this one were asked ahead
 };
 
 TriangleRows::TriangleRows(const RgbaSource& source, std::uint32_t out_width, std::uint32_t out_height,
-                           PixelOrder order, VectorLevel level)
-    : state_(std::make_unique<State>()) {
-    State& s = *state_;
+                           PixelOrder order, VectorLevel level) {
+    auto layout = std::make_shared<Layout>();
+    Layout& s = *layout;
     s.source = source;
     s.level = std::min(level, host_vector_level());
     s.rows = tent_taps(source.height, out_height);
@@ -268,12 +280,6 @@ TriangleRows::TriangleRows(const RgbaSource& source, std::uint32_t out_width, st
     s.columns = order == PixelOrder::Bgrx ? column_pass<PixelOrder::Bgrx>(cols.span, avx2)
                                           : column_pass<PixelOrder::RgbOpaque>(cols.span, avx2);
     s.values = std::size_t{source.width} * 4;
-    // Zero pixels past the row's end: tap runs at the right edge are read whole.
-    s.line.assign(s.values + std::size_t{cols.span} * 4, 0.0f);
-    s.tap_rows.resize(s.rows.span + 1);
-    s.block_rows.resize(s.rows.span + 1);
-    s.fixed_weights.resize(s.rows.span);
-    s.pair_weights.resize(s.rows.span / 2 + 1);
     // Pixels whose taps end inside the blocks done, in whole groups of 8; the last block
     // finishes the row (its tail reads the zeros past the end).
     const std::uint32_t reach = s.plan.span * 4;
@@ -283,21 +289,27 @@ TriangleRows::TriangleRows(const RgbaSource& source, std::uint32_t out_width, st
         s.block_ends.push_back(end & ~std::uint32_t{7});
     }
     s.block_ends.push_back(out_width);
+    state_ = std::make_unique<State>(s);
+    layout_ = std::move(layout);
 }
+
+TriangleRows::TriangleRows(const TriangleRows& other)
+    : layout_(other.layout_), state_(std::make_unique<State>(*other.layout_)) {}
 
 TriangleRows::~TriangleRows() = default;
 TriangleRows::TriangleRows(TriangleRows&&) noexcept = default;
 TriangleRows& TriangleRows::operator=(TriangleRows&&) noexcept = default;
 
 void TriangleRows::row(std::uint32_t y, std::uint8_t* out) {
+    const Layout& l = *layout_;
     State& s = *state_;
-    const AxisTaps& rows = s.rows;
+    const AxisTaps& rows = l.rows;
     const std::uint32_t out_height = static_cast<std::uint32_t>(rows.first.size());
     const std::uint32_t first = rows.first[y];
     const float* w = rows.weights.data() + std::size_t{y} * rows.span;
     std::uint32_t taps = 0;
-    while (taps < rows.span && first + taps < s.source.height && (taps == 0 || w[taps] != 0.0f)) {
-        s.tap_rows[taps] = s.source.pixels + std::size_t{first + taps} * s.values;
+    while (taps < rows.span && first + taps < l.source.height && (taps == 0 || w[taps] != 0.0f)) {
+        s.tap_rows[taps] = l.source.pixels + std::size_t{first + taps} * l.values;
         ++taps;
     }
     const std::uint32_t pairs = fixed_point_pairs(w, taps, s.fixed_weights.data(), s.tap_rows.data(), s.pair_weights.data());
@@ -307,20 +319,20 @@ void TriangleRows::row(std::uint32_t y, std::uint8_t* out) {
     // not queue up in front of the loads the current row needs.
     const std::uint32_t ahead_begin = std::max(s.fetched, first + taps);
     const std::uint32_t ahead_end =
-        std::min<std::uint32_t>(s.source.height, (y + 1 < out_height ? rows.first[y + 1] : first) + rows.span);
+        std::min<std::uint32_t>(l.source.height, (y + 1 < out_height ? rows.first[y + 1] : first) + rows.span);
     const std::uint32_t row_count = 2 * pairs;
     std::uint32_t x = 0;
-    for (std::size_t start = 0, block = 0; start < s.values; start += kBlockFloats, ++block) {
-        const std::size_t count = std::min(kBlockFloats, s.values - start);
+    for (std::size_t start = 0, block = 0; start < l.values; start += kBlockFloats, ++block) {
+        const std::size_t count = std::min(kBlockFloats, l.values - start);
         for (std::uint32_t t = 0; t < row_count; ++t) s.block_rows[t] = s.tap_rows[t] + start;
-        weighted_byte_rows(s.block_rows.data(), s.pair_weights.data(), pairs, s.line.data() + start, count, s.level);
+        weighted_byte_rows(s.block_rows.data(), s.pair_weights.data(), pairs, s.line.data() + start, count, l.level);
         for (std::uint32_t r = ahead_begin; r < ahead_end; ++r) {
-            const std::uint8_t* line = s.source.pixels + std::size_t{r} * s.values + start;
+            const std::uint8_t* line = l.source.pixels + std::size_t{r} * l.values + start;
             for (std::size_t b = 0; b < count; b += 64) __builtin_prefetch(line + b, 0, 2);
         }
-        const std::uint32_t end = s.block_ends[block];
+        const std::uint32_t end = l.block_ends[block];
         if (end > x) {
-            s.columns(s.line.data(), s.plan, out, x, end);
+            l.columns(s.line.data(), l.plan, out, x, end);
             x = end;
         }
     }

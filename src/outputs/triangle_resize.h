@@ -28,6 +28,10 @@ class TriangleRows {
 public:
     TriangleRows(const RgbaSource& source, std::uint32_t out_width, std::uint32_t out_height, PixelOrder order,
                  VectorLevel level = host_vector_level());
+    // A copy shares the resize's fixed tables and has its own working rows, so that copies
+    // can make rows on different threads at once.
+    TriangleRows(const TriangleRows& other);
+    TriangleRows& operator=(const TriangleRows&) = delete;
     ~TriangleRows();
     TriangleRows(TriangleRows&&) noexcept;
     TriangleRows& operator=(TriangleRows&&) noexcept;
@@ -36,7 +40,9 @@ public:
     void row(std::uint32_t y, std::uint8_t* out);
 
 private:
+    struct Layout;
     struct State;
+    std::shared_ptr<const Layout> layout_;
     std::unique_ptr<State> state_;
 };
 

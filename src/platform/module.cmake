@@ -1,3 +1,3 @@
-# The stb image readers and writers.
-pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-target_link_libraries(pralune_platform PUBLIC PkgConfig::STB)
+# The stb image readers and writers: their headers only (stb_image_code.cpp holds the code).
+pkg_check_modules(STB REQUIRED stb)
+target_include_directories(pralune_platform SYSTEM PUBLIC ${STB_INCLUDE_DIRS})

@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace pralune::platform {
@@ -13,11 +14,23 @@ struct CtxDeleter {
 };
 using Ctx = std::unique_ptr<spng_ctx, CtxDeleter>;
 
-// The fast settings: slides are mostly flat runs, which the up filter and run-length
-// matching catch at a fraction of the default search's cost.
-constexpr int FAST_FILTER = SPNG_FILTER_CHOICE_UP;
-constexpr int FAST_LEVEL = 1;
-constexpr int FAST_STRATEGY = 3;  // zlib's Z_RLE
+// The fast settings: no row filter and stored (uncompressed) deflate blocks. The file is
+// read back at once and deleted, so its size matters less than the time: writing costs
+// the same for every picture whatever it shows, and the reader only copies the rows out.
+constexpr int FAST_FILTER = SPNG_FILTER_CHOICE_NONE;
+constexpr int FAST_LEVEL = 0;
+
+// The encoder hands its output over a piece at a time, straight into the result.
+int append_output(spng_ctx*, void* user, void* data, std::size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(user);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    try {
+        out->insert(out->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return SPNG_EMEM;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -30,11 +43,21 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<
     }
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return std::unexpected(std::string("out of memory"));
-    spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    std::vector<std::uint8_t> out;
+    if (int err = spng_set_png_stream(ctx.get(), &append_output, &out)) {
+        return std::unexpected(std::string(spng_strerror(err)));
+    }
     if (effort == PngEffort::Fast) {
+        // Stored blocks hold every row with its filter byte; room for their small headers
+        // on top makes this the only allocation, with no copy as the file grows.
+        const std::uint64_t stored = static_cast<std::uint64_t>(height) * (static_cast<std::uint64_t>(width) * 4 + 1);
+        try {
+            out.reserve(static_cast<std::size_t>(stored + stored / 1024 + 4096));
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(std::string("out of memory"));
+        }
         spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, FAST_FILTER);
         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, FAST_LEVEL);
-        spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, FAST_STRATEGY);
     }
     spng_ihdr ihdr{};
     ihdr.width = width;
@@ -45,12 +68,6 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(std::span<
     if (int err = spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
         return std::unexpected(std::string(spng_strerror(err)));
     }
-    std::size_t len = 0;
-    int err = 0;
-    void* buf = spng_get_png_buffer(ctx.get(), &len, &err);
-    if (buf == nullptr) return std::unexpected(std::string(spng_strerror(err)));
-    std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(buf), static_cast<std::uint8_t*>(buf) + len);
-    std::free(buf);
     return out;
 }
 

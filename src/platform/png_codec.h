@@ -15,8 +15,9 @@ struct RgbaImage {
 };
 
 // How hard the encoder works: Small is the library's default (every row filter tried,
-// default compression), for files that are kept; Fast is one cheap row filter and light
-// compression, for a file that is read back at once and deleted.
+// default compression), for files that are kept; Fast is no row filter and no compression
+// (a larger file, made and read in a fraction of the time), for a file that is read back
+// at once and deleted.
 enum class PngEffort { Small, Fast };
 
 // Encodes width x height RGBA pixels (rows of exactly width * 4 bytes).

@@ -5,6 +5,9 @@
 #include "deck_fixture.h"
 #include "mode_runner.h"
 #include "platform/png_codec.h"
+#include "render_engine/pdfium_engine.h"
+#include "support/pdf_writer.h"
+#include "support/pdfium_for_tests.h"
 
 namespace pralune::test {
 namespace {
@@ -79,6 +82,38 @@ TEST_F(FirstPagePngWidth, PngHoldsTheOpaquePage) {
               (std::vector<std::uint8_t>{255, 255, 255, 255}))
         << "the corner is the white page";
     EXPECT_GT(dark, 0u) << "the page's text is drawn";
+}
+
+// The PNG is the page as the engine draws it, byte for byte: colour edges, anti-aliased
+// text, and a picture larger than one stored deflate block.
+TEST(FirstPagePngMode, PngDecodesToExactlyTheRenderedPage) {
+    TempFolder dir;
+    PdfPage page = text_page(960, 540, "Culto de domingo: 10h30");
+    page.lines.push_back("Avisos e leituras da semana");
+    page.font_size = 40;
+    page.boxes = {{.x = 0, .y = 0, .width = 500, .height = 300, .rgb = {0.9, 0.2, 0.1}},
+                  {.x = 333.3, .y = 111.1, .width = 400, .height = 250, .rgb = {0.1, 0.5, 0.8}}};
+    const fs::path pdf = dir / "page.pdf";
+    PdfSpec doc;
+    doc.pages = {page};
+    ASSERT_TRUE(write_pdf(pdf, doc));
+    const std::string png = (dir / "page.png").string();
+    ASSERT_EQ(run_pralune({"--render-first-page-png", pdf.string(), "700", png}).exit_code, 0);
+    const auto bytes = read_file(png);
+    ASSERT_TRUE(bytes);
+    const auto decoded = platform::decode_png_rgba(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(decoded) << decoded.error();
+
+    PdfiumEngine engine(build_folder_pdfium());
+    ASSERT_TRUE(engine.bind());
+    ASSERT_TRUE(engine.open_document(pdf.string()));
+    const auto rendered = engine.render_page(0, 700);
+    ASSERT_TRUE(rendered) << rendered.error();
+    ASSERT_EQ(decoded->width, (*rendered)->width);
+    ASSERT_EQ(decoded->height, (*rendered)->height);
+    ASSERT_GT((*rendered)->pixels.size(), 65535u);
+    EXPECT_TRUE(decoded->pixels == (*rendered)->pixels);
 }
 
 TEST(FirstPagePngMode, PngPathMissingEndsWithTwoAndDoesNothing) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "outputs/presenter_picture.h"
@@ -43,6 +44,8 @@ TEST(ComposePresenterFeed, LaysOutCurrentAndNextOnOpaqueBlack) {
         // Tiny feed: the 0.01 scale floor makes the current page larger than its area,
         // and the next page runs past the right edge and is clipped.
         {100, 100, 1920, 1080, true, {8, 44, 18, 11}, {64, 8, 148, 84}},
+        // Both inside the canvas, the current page reaching under the next one.
+        {264, 60, 1920, 100, true, {8, 29, 18, 2}, {18, 23, 240, 13}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.feed_w << "x" << c.feed_h << " page " << c.page_w << "x" << c.page_h);
@@ -79,6 +82,44 @@ TEST(ComposePresenterFeed, PagesWithTooFewPixelsGiveImagemInvalida) {
     EXPECT_EQ(compose_presenter_feed(1280, 720, short_page, &good).error(), "Imagem invalida");
     EXPECT_EQ(compose_presenter_feed(1280, 720, good, &short_page).error(), "Imagem invalida");
     EXPECT_TRUE(compose_presenter_feed(1280, 720, good, &good).has_value());
+}
+
+PageImage noise_page(std::uint32_t w, std::uint32_t h, unsigned seed) {
+    PageImage page;
+    page.width = w;
+    page.height = h;
+    std::mt19937 random(seed);
+    page.pixels.resize(std::size_t{w} * h * 4);
+    for (std::uint8_t& b : page.pixels) b = static_cast<std::uint8_t>(random());
+    return page;
+}
+
+TEST(ComposePresenterFeed, EveryThreadCountGivesTheSameBytes) {
+    struct Case {
+        std::uint32_t feed_w, feed_h, page_w, page_h;
+        bool with_next;
+    };
+    const Case cases[] = {
+        {1920, 1080, 419, 593, true},   // portrait, both pages shrunk
+        {333, 77, 101, 143, true},      // odd sides, fewer rows than two runs
+        {1921, 1079, 1208, 680, true},  // the current page at its own size
+        {641, 359, 97, 61, false},      // grown, no next page
+        {9, 5, 31, 17, true},           // fewer rows than one run
+        {100, 100, 1920, 1080, true},   // pages past the canvas
+        {264, 60, 1920, 100, true},     // the current page reaching under the next one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.feed_w << "x" << c.feed_h << " page " << c.page_w << "x" << c.page_h);
+        const PageImage current = noise_page(c.page_w, c.page_h, c.feed_w), next = noise_page(c.page_w, c.page_h, 7);
+        const PageImage* shown_next = c.with_next ? &next : nullptr;
+        const auto alone = compose_presenter_feed(c.feed_w, c.feed_h, current, shown_next, 1);
+        ASSERT_TRUE(alone.has_value());
+        for (unsigned threads : {0u, 2u, 3u, 4u, 9u}) {
+            const auto shared = compose_presenter_feed(c.feed_w, c.feed_h, current, shown_next, threads);
+            ASSERT_TRUE(shared.has_value());
+            EXPECT_TRUE(shared->pixels == alone->pixels) << threads << " threads";
+        }
+    }
 }
 
 TEST(CopyPageImageRgba, TakesSidesAsAtLeastOneAndRefusesShortPages) {
