@@ -1,6 +1,6 @@
-// The window shell itself: two native windows drawn in one pass with shared textures, a
-// screenshot handed to a later frame, key presses routed to the window that has them, and
-// a close request.
+// The window shell itself: two native windows drawn in one pass with shared textures (the
+// second shown before the main one is rendered), a screenshot handed to a later frame, key
+// presses routed to the window that has them, a close request, and the opaque image draw.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
