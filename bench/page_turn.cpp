@@ -229,8 +229,7 @@ struct Turn {
     double wait = 0;          // the press came off the queue -> the frame began
     double main = 0;          // the frame began -> the main window's picture
     double main_update = 0;   // the frame began -> the App's update returned
-    double main_behind = 0;   // the update returned -> its render began: the audience window is drawn first
-    double main_render = 0;   // its render began (after the audience window) -> the renderer finished the picture
+    double main_render = 0;   // the update returned -> the renderer finished the picture
     double main_show = 0;     // the renderer finished -> the window system has the picture
     double audience = 0;      // the audience window's frame began -> its picture
     double audience_render = 0;
@@ -314,7 +313,7 @@ public:
         std::printf("times in ms; main and audience: whole (GUI + render / to the window system)\n");
         std::printf("%4s %9s %6s %10s %5s %20s %20s %9s %6s\n", "turn", "page", "seen", "key->shown", "wait", "main",
                     "audience", "sent->shown", "frames");
-        std::vector<double> key, sent, wait, main, main_update, main_behind, main_render, main_show, audience, audience_render,
+        std::vector<double> key, sent, wait, main, main_update, main_render, main_show, audience, audience_render,
             audience_show, key_new, key_seen, key_main, key_audience;
         for (std::size_t i = 0; i < turns_.size(); ++i) {
             const Turn& t = turns_[i];
@@ -331,7 +330,6 @@ public:
             wait.push_back(t.wait);
             main.push_back(t.main);
             main_update.push_back(t.main_update);
-            main_behind.push_back(t.main_behind);
             main_render.push_back(t.main_render);
             main_show.push_back(t.main_show);
             audience.push_back(t.audience);
@@ -347,7 +345,6 @@ public:
         print_spread("key off the queue to the frame start", wait);
         print_spread("main window: frame start to its picture", main);
         print_spread("  GUI (the App's update)", main_update);
-        print_spread("  the audience window drawn before its render", main_behind);
         print_spread("  render (to glFinish)", main_render);
         print_spread("  swap to the window system", main_show);
         print_spread("audience window: its frame start to its picture", audience);
@@ -403,8 +400,7 @@ private:
         t.wait = ms(key_frame.timing.began - arrived);
         t.main = ms(frame.timing.main_done - frame.timing.began);
         t.main_update = ms(frame.timing.main_updated - frame.timing.began);
-        t.main_behind = ms(frame.timing.main_render_began - frame.timing.main_updated);
-        t.main_render = ms(frame.timing.main_rendered - frame.timing.main_render_began);
+        t.main_render = ms(frame.timing.main_rendered - frame.timing.main_updated);
         t.main_show = ms(frame.timing.main_done - frame.timing.main_rendered);
         for (const auto& w : frame.timing.secondaries) {
             if (w.key != AUDIENCE_KEY) continue;

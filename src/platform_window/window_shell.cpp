@@ -337,9 +337,10 @@ private:
     }
 
     // With `rendered` (measurements) the renderer finishes before the swap, and the time is
-    // noted there. The window's GUI frame has ended already (ImGui::Render).
-    std::optional<Screenshot> present(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
-                                      Clock::time_point* rendered = nullptr) {
+    // noted there.
+    std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
+                                        Clock::time_point* rendered = nullptr) {
+        ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(win.window, &w, &h);
         glViewport(0, 0, w, h);
@@ -402,23 +403,17 @@ private:
         app_->update(*this, input);
         if (observer_) timing_.main_updated = Clock::now();
         if (window_shows_next_frame()) request_repaint();
-        // The main window's draw data is ready; it is rendered after the secondary windows,
-        // whose pictures (the audience's) would otherwise wait behind its whole render.
-        ImGui::Render();
+        auto shot = end_frame(main_, MAIN_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
+        if (observer_) timing_.main_done = finished(main_);
+        if (shot) {
+            pending_screenshot_ = std::move(shot);
+            request_repaint();
+        }
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
         draw_secondaries();
         SDL_GL_MakeCurrent(main_.window, gl_);
         ImGui::SetCurrentContext(main_.gui);
-        if (observer_) timing_.main_render_began = Clock::now();
-        auto shot = present(main_, MAIN_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
-        if (observer_) timing_.main_done = finished(main_);
-        // The main draw data may name textures that only the replaced draw functions held.
-        retired_.clear();
-        if (shot) {
-            pending_screenshot_ = std::move(shot);
-            request_repaint();
-        }
         if (observer_) report_timing();
     }
 
@@ -452,7 +447,6 @@ private:
                 continue;
             }
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
-            retired_.push_back(std::move(sec.wanted));
             sec.wanted = std::move(wanted);
             if (!unchanged) {
                 const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
@@ -462,19 +456,15 @@ private:
                 input.now = Clock::now();
                 input.text_input_active = ImGui::GetIO().WantTextInput;
                 if (sec.wanted.draw) sec.wanted.draw(input);
-                ImGui::Render();
                 Clock::time_point rendered{};
-                present(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
+                end_frame(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
                 if (observer_) timing_.secondaries.push_back({sec.wanted.key, began, rendered, finished(sec.native)});
                 sec.native.touched = false;
                 sec.drawn_content = sec.wanted.content;
             }
             kept.emplace(sec.wanted.key, std::move(sec));
         }
-        for (auto& [key, sec] : secondaries_) {
-            sec.native.destroy(gl_);
-            retired_.push_back(std::move(sec.wanted));
-        }
+        for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
         secondaries_ = std::move(kept);
     }
 
@@ -562,7 +552,6 @@ private:
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::vector<SecondaryWindow> wanted_secondary_;
-    std::vector<SecondaryWindow> retired_;  // replaced this frame, kept until the main window is rendered
     std::vector<Clock::time_point> deadlines_;
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;

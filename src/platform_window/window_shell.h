@@ -19,8 +19,7 @@
 
 namespace pralune::platform {
 
-// When the pictures of one frame were finished, for measurements. The secondary windows are
-// drawn and shown between the main window's update and its render. A window is `rendered` once
+// When the pictures of one frame were finished, for measurements. A window is `rendered` once
 // the renderer has finished its picture (glFinish before the swap) and `done` once the swap
 // is done and the window system has taken the picture, so on a software renderer these are
 // the times at which the picture was really made and shown.
@@ -41,10 +40,9 @@ struct FrameTiming {
     std::vector<KeyArrival> keys;         // the presses handed to the main window in this frame
     std::optional<TimePoint> first_motion;  // the first pointer motion over the main window since the last frame
     TimePoint main_updated{};             // the application's update returned
-    TimePoint main_render_began{};        // the secondary windows are done; the main window's render begins
     TimePoint main_rendered{};
     TimePoint main_done{};
-    std::vector<WindowDrawn> secondaries;  // drawn in this frame, in order; one that kept its picture is absent
+    std::vector<WindowDrawn> secondaries;  // drawn in this frame; one that kept its picture is absent
     TimePoint ended{};                    // every window of the frame is finished
 };
 

@@ -1,6 +1,6 @@
-// The window shell itself: two native windows drawn in one pass with shared textures (the
-// second shown before the main one is rendered), a screenshot handed to a later frame, key
-// presses routed to the window that has them, a close request, and the opaque image draw.
+// The window shell itself: two native windows drawn in one pass with shared textures, a
+// screenshot handed to a later frame, key presses routed to the window that has them, a
+// close request, and the opaque image draw.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -287,51 +287,6 @@ TEST(WindowShell, SecondWindowLeavesTheFocusAppliesOnlyChangesAndRedrawsOnlyForN
     EXPECT_EQ(at_rest->top, 420);
     // 30 frames of the main window; the second window at most redraws for a late event.
     EXPECT_LE(draws_at_rest_end - draws_at_rest_start, 2);
-}
-
-// Shows a second window with new content on each of a few frames, then closes.
-struct OrderApp final : platform::ShellApp {
-    int frames = 0;
-    void update(platform::FramePort& port, const platform::WindowInput&) override {
-        ++frames;
-        platform::SecondaryWindow second;
-        second.key = "second";
-        second.title = "Order test second";
-        second.width = 320;
-        second.height = 180;
-        second.content = static_cast<std::uint64_t>(frames);
-        second.draw = [](const platform::WindowInput&) {};
-        port.show_secondary(std::move(second));
-        if (frames < 5) {
-            port.request_repaint();
-        } else {
-            port.send_command(platform::ViewportCommand::Close);
-        }
-    }
-};
-
-TEST(WindowShell, SecondWindowIsShownBeforeTheMainWindowIsRendered) {
-    PrivateDisplay display;
-    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    std::vector<platform::FrameTiming> timings;
-    platform::WindowOptions options;
-    options.title = "Order test";
-    options.frame_observer = [&](const platform::FrameTiming& t) { timings.push_back(t); };
-    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
-        return std::unique_ptr<platform::ShellApp>(std::make_unique<OrderApp>());
-    });
-    ASSERT_TRUE(ran) << ran.error();
-    ASSERT_GE(timings.size(), 5u);
-    for (const auto& t : timings) {
-        ASSERT_EQ(t.secondaries.size(), 1u) << "frame " << t.frame;
-        const auto& second = t.secondaries.front();
-        EXPECT_LE(t.main_updated, second.began) << "frame " << t.frame;
-        EXPECT_LE(second.done, t.main_render_began) << "frame " << t.frame;
-        EXPECT_LE(t.main_render_began, t.main_rendered) << "frame " << t.frame;
-        EXPECT_LE(t.main_rendered, t.main_done) << "frame " << t.frame;
-        EXPECT_LE(t.main_done, t.ended) << "frame " << t.frame;
-    }
 }
 
 // Draws an opaque picture of sharp detail at several scales twice, with ImGui::Image in the
