@@ -139,7 +139,8 @@ bool upload_one_page_texture(App& app, platform::FramePort& port) {
     for (const std::uint64_t page : app.controller.page_cache.order()) {
         if (app.page_textures.contains(page)) continue;
         ++waiting;
-        const std::uint64_t rank = page >= current ? 2 * (page - current) : 2 * (current - page) - 1;
+        // 0 for the current page, then 1, 3, 5... after it and 2, 4, 6... before it.
+        const std::uint64_t rank = page == current ? 0 : page > current ? 2 * (page - current) - 1 : 2 * (current - page);
         if (!chosen || rank < chosen_rank) {
             chosen = page;
             chosen_rank = rank;

@@ -509,6 +509,25 @@ TEST(PageTextures, MadeAsPagesArriveOnePerFrameSoATurnUploadsNothing) {
     EXPECT_EQ(made().size(), 3u);
 }
 
+// From the middle of a deck: the shown page, then the one after it (the next-slide
+// preview), then the one before.
+TEST(PageTextures, TheNextPageIsMadeBeforeThePreviousOne) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(3);
+    rig.frame(10ms);
+    app.controller.current_page = 1;
+    rig.deliver_page(0);
+    rig.deliver_page(1);
+    rig.deliver_page(2);
+    for (const auto at : {20ms, 30ms, 40ms}) rig.frame(at);
+    std::vector<std::string> names;
+    for (const auto& t : rig.port.textures) {
+        if (t.name.starts_with("page_")) names.push_back(t.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"page_1", "page_2", "page_0"}));
+}
+
 TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {
     AppRig rig;
     ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
