@@ -8,12 +8,12 @@
 
 namespace pralune {
 
-inline PageImage bench_page(std::uint32_t w, std::uint32_t h, std::uint8_t seed = 0) {
+inline PageImage bench_page(std::uint32_t w, std::uint32_t h) {
     PageImage p;
     p.width = w;
     p.height = h;
     p.pixels.resize(std::size_t{w} * h * 4);
-    for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4096 + seed);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
     return p;
 }
 

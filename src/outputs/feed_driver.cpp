@@ -244,11 +244,8 @@ void ndi_audience(NdiOutputs& r, const FeedSettings& s, const NdiStarter& starte
         r.forget_sent();
         r.audience_format = s.ndi_format;
     }
-    if (frame.scene.logo) {
-        audience_picture(*r.audience, r, frame);
-        return;
-    }
-    if (r.audience_format != s.ndi_format) {
+    // While the logo is up the format stays as it is; it changes with the next picture after it.
+    if (!frame.scene.logo && r.audience_format != s.ndi_format) {
         (void)r.audience->configure(s.ndi_format);
         r.audience_format = s.ndi_format;
         r.forget_sent();

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui_language.h"
+#include "platform/environment.h"
 
 namespace pralune::platform {
 

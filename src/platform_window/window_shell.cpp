@@ -95,7 +95,6 @@ struct NativeWindow {
 };
 
 constexpr const char* GLSL_VERSION = "#version 130";
-constexpr std::array<std::uint8_t, 3> MAIN_BACKGROUND{27, 27, 27};
 
 class Shell final : public FramePort {
 public:
@@ -403,7 +402,7 @@ private:
         app_->update(*this, input);
         if (observer_) timing_.main_updated = Clock::now();
         if (window_shows_next_frame()) request_repaint();
-        auto shot = end_frame(main_, MAIN_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
+        auto shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
         if (observer_) timing_.main_done = finished(main_);
         if (shot) {
             pending_screenshot_ = std::move(shot);

@@ -49,6 +49,9 @@ struct FrameTiming {
 // Told on the UI thread after each frame, once every window of it is finished.
 using FrameObserver = std::function<void(const FrameTiming&)>;
 
+// The windows' own fill, under whatever the GUI draws.
+inline constexpr std::array<std::uint8_t, 3> WINDOW_BACKGROUND{27, 27, 27};
+
 struct WindowOptions {
     std::string title;         // UTF-8
     int inner_width = 1268;    // logical points
@@ -134,7 +137,7 @@ struct SecondaryWindow {
     // The opaque colour (R, G, B) the window is cleared to before its GUI draws. A GUI that
     // fills the window with one colour is cheaper drawn on this than over it: on a software
     // renderer each full-window layer costs milliseconds.
-    std::array<std::uint8_t, 3> background{27, 27, 27};
+    std::array<std::uint8_t, 3> background = WINDOW_BACKGROUND;
     // What the window shows. When set and equal to the value of the last drawn frame, and
     // nothing happened to the window since (input, exposure, resize), the frame is not drawn
     // again: the window keeps its picture and costs nothing. Unset: drawn on every frame.

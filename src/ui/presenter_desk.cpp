@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "ui/app.h"
+#include "ui/audience_window.h"
 #include "ui/playlist_ops.h"
 #include "ui/slide_media.h"
 #include "ui/slide_view.h"
@@ -85,10 +86,7 @@ void next_slide_block(App& app, FrameContext& frame, float width) {
         const ImVec2 box(width, next_slide_box_height(width));
         const ImVec2 start = ImGui::GetCursorScreenPos();
         if (auto texture = texture_for_page(app, frame.port, *shown.page)) {
-            const ImVec2 size =
-                fit_size(static_cast<float>((*texture)->width()), static_cast<float>((*texture)->height()), box);
-            ImGui::SetCursorScreenPos(ImVec2(start.x + (box.x - size.x) / 2, start.y + (box.y - size.y) / 2));
-            if (size.x > 0 && size.y > 0) ImGui::Image((*texture)->gui_id(), size);
+            audience_slide_image(*texture, box);
         } else {
             ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, box.x / 2 - SPINNER_RADIUS),
                                              start.y + std::max(0.0f, box.y / 2 - SPINNER_RADIUS)));

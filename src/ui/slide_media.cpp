@@ -17,15 +17,6 @@ constexpr Rgba PLAY_FILL = rgba(31, 119, 130, 255);
 constexpr Rgba REMOVE_FILL = rgba(58, 64, 64, 255);
 const ImVec2 BUTTON_MIN(0, 28);
 
-// Text wrapped at `width` from where the cursor stands.
-void wrapped_text(std::string_view text, Rgba colour, float width) {
-    push_colour(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-}
-
 // A failed launch leaves no player behind, only its text.
 void start_video(App& app, const std::string& video_path) {
     auto launched = launch_video(video_launch_for(app, video_path), player_search(app));
@@ -114,7 +105,7 @@ void slide_media_block(App& app, float width) {
     }
     // A copy: the buttons below may remove the entry.
     const SlideVideo video = found->second;
-    wrapped_text(fmt::format("Video: {}", video.path), LIGHT, width);
+    wrapped_label(fmt::format("Video: {}", video.path), TextStyle::Normal, LIGHT, false, width);
     bool loop = video.loop;
     push_colour(ImGuiCol_Text, LIGHT);
     const bool changed = ImGui::Checkbox("Loop", &loop);
@@ -124,7 +115,7 @@ void slide_media_block(App& app, float width) {
         c.save_session();
     }
     slide_video_controls(app, video.path);
-    if (app.video_error) wrapped_text(*app.video_error, ERROR_RED, width);
+    if (app.video_error) wrapped_label(*app.video_error, TextStyle::Normal, ERROR_RED, false, width);
 }
 
 }  // namespace pralune::ui

@@ -71,10 +71,7 @@ protected:
         ASSERT_TRUE(xdo({"windowmove", "--sync", main_window, "0", "0"}));
     }
 
-    bool xdo(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return run_on_display(display, std::move(args)).has_value();
-    }
+    bool xdo(std::vector<std::string> args) { return test::xdo(display, std::move(args)); }
     bool main_key(const std::string& key) { return xdo({"windowfocus", "--sync", main_window, "key", key}); }
     // A key pressed in the audience window, which has the keyboard for it.
     bool audience_key(const std::string& window, const std::string& key) {

@@ -90,33 +90,20 @@ TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
     const auto pdf = scratch.path() / "deck.pdf";
     ASSERT_TRUE(write_pdf(pdf, doc));
 
-    platform::SpawnOptions o;
-    o.argv = {std::string(PRALUNE_BUILD_DIR) + "/pralune", "--pdf", pdf.string()};
-    o.stdout_mode = platform::ChildOutput::Discard;
-    o.stderr_mode = platform::ChildOutput::Discard;
-    o.extra_env = {display.env(), "LC_ALL=C.UTF-8", "PATH=" + bin.string() + ":/usr/bin:/bin", "PRALUNE_NO_MESSAGE_BOX=1",
-                   "BRISQUEL_STATE_DIR=" + (scratch.path() / "state").string(),
-                   std::string("BRISQUEL_CURL=") + PRALUNE_TEST_PROGRAMS + "/fake_curl"};
-    auto child = platform::ChildProcess::spawn(o);
+    auto child = start_program(display, scratch.path(), {"--pdf", pdf.string()},
+                               {"LC_ALL=C.UTF-8", "PATH=" + bin.string() + ":/usr/bin:/bin"});
     ASSERT_TRUE(child) << child.error();
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window);
     const auto grab = scratch.path() / "grab.png";
     std::optional<platform::RgbaImage> shot;
-    auto wait_for = [&](auto seen, int tries = 150) {
-        for (int i = 0; i < tries; ++i) {
-            if (run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window})) {
-                shot = read_png(grab);
-                if (shot && seen(*shot)) return true;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+    auto wait_for = [&](auto seen) {
+        return wait_for_shot(display, *window, grab, [&](const platform::RgbaImage& s) {
+            shot = s;
+            return seen(s);
+        }, 30s);
     };
-    auto xdo = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return run_on_display(display, std::move(args)).has_value();
-    };
+    auto xdo = [&](std::vector<std::string> args) { return test::xdo(display, std::move(args)); };
     const auto play_fill = colour(31, 119, 130);
 
     // The portrait next page stands in the box at the box's full height, narrower than it.
