@@ -78,20 +78,19 @@ void Letterbox(benchmark::State& state, const PageImage& source, ResizeFilter fi
     });
 }
 
-void Presenter(benchmark::State& state, const PageImage& source) {
+// Each picture is made in the pixels of the one before, as the feed driver does.
+void presenter_pictures(benchmark::State& state, const PageImage& source, unsigned threads) {
+    std::vector<std::uint8_t> spare;
     measure(state, [&] {
-        auto picture = compose_presenter_feed(kFeedWidth, kFeedHeight, source, &source);
+        auto picture = compose_presenter_feed(kFeedWidth, kFeedHeight, source, &source, threads, std::move(spare));
         benchmark::DoNotOptimize(picture->pixels.data());
+        spare = std::move(picture->pixels);
     });
 }
 
-// The same picture made on the calling thread alone.
-void PresenterOneThread(benchmark::State& state, const PageImage& source) {
-    measure(state, [&] {
-        auto picture = compose_presenter_feed(kFeedWidth, kFeedHeight, source, &source, 1);
-        benchmark::DoNotOptimize(picture->pixels.data());
-    });
-}
+void Presenter(benchmark::State& state, const PageImage& source) { presenter_pictures(state, source, presenter_threads()); }
+
+void PresenterOneThread(benchmark::State& state, const PageImage& source) { presenter_pictures(state, source, 1); }
 
 BENCHMARK(PlainCanvasCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Letterbox, landscape_nearest, landscape(), ResizeFilter::NearestNeighbour)->Unit(benchmark::kMillisecond);

@@ -133,7 +133,8 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
 enum class PresenterStep { Unchanged, Waiting, Tried };
 
 PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, std::uint64_t& presenter_hash,
-                                std::optional<std::string>& presenter_error, Frame& frame) {
+                                std::optional<std::string>& presenter_error, std::vector<std::uint8_t>& canvas,
+                                Frame& frame) {
     const FeedScene& s = frame.scene;
     const std::uint8_t kind = s.logo ? 1 : s.black ? 2 : s.white ? 3 : s.loaded ? 4 : 0;
     const bool has_next = s.current_page + 1 < s.page_count;
@@ -156,9 +157,12 @@ PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, s
         case 3: sent = sender.send_white(); break;
         case 4: {
             const FeedFormat size = normalize_feed_format(format.width, format.height, format.fps);
-            auto picture = compose_presenter_feed(size.width, size.height, *current, next.get());
+            // The senders copy what they are given: the pixels are kept for the next picture.
+            auto picture = compose_presenter_feed(size.width, size.height, *current, next.get(), presenter_threads(),
+                                                  std::move(canvas));
             sent = picture ? sender.send_picture(*picture, {}, std::nullopt)
                            : std::expected<void, std::string>(std::unexpected(std::move(picture.error())));
+            if (picture) canvas = std::move(picture->pixels);
             break;
         }
         default: sent = sender.send_black(); break;
@@ -188,6 +192,7 @@ void stop_presenter(Records& r) {
     r.presenter_name.clear();
     r.presenter_error.reset();
     r.presenter_hash = 0;
+    r.presenter_canvas = {};
 }
 
 // Whether a start may be tried now; a retry that is not yet due wakes the frame then.
@@ -273,7 +278,8 @@ void ndi_presenter(NdiOutputs& r, const FeedSettings& s, const NdiStarter& start
         r.presenter_format = s.ndi_format;
         r.presenter_hash = 0;
     }
-    if (presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, frame) !=
+    if (presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, r.presenter_canvas,
+                          frame) !=
         PresenterStep::Unchanged) {
         r.presenter_tally = r.presenter->tally();
     }
@@ -332,7 +338,7 @@ void omt_presenter(OmtOutputs& r, const FeedSettings& s, const OmtStarter& start
         r.presenter_error = std::move(e);
         return;
     }
-    presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, frame);
+    presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, r.presenter_canvas, frame);
 }
 
 void put_u64(std::uint8_t* out, std::uint64_t v) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "outputs/feed_sender.h"
 
@@ -39,6 +40,7 @@ struct FeedRecords : AudienceSent {
     AskedFormat audience_format;                  // started or last configured with
     AskedFormat presenter_format;
     std::uint64_t presenter_hash = 0;  // presenter state last sent; 0: none
+    std::vector<std::uint8_t> presenter_canvas;  // the last presenter picture's pixels, made again in place
 
     FeedRecords() = default;
     FeedRecords(const FeedRecords&) = delete;

@@ -184,11 +184,12 @@ struct Helpers {
 };
 
 // Both pages inside the canvas: `threads` threads (the calling one among them) make the
-// canvas rows. Past the zero fill, each canvas byte is written once where the pages do
-// not overlap. A thread that cannot be started leaves its runs to the others.
+// canvas rows. Each canvas byte is written once where the pages do not overlap. A thread that cannot be started leaves its runs to the others.
 std::vector<std::uint8_t> fused_canvas(std::uint32_t w, std::uint32_t h, const PlacedPage& current,
-                                       const PlacedPage* next, unsigned threads) {
-    std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
+                                       const PlacedPage* next, unsigned threads, std::vector<std::uint8_t> reuse) {
+    // Every byte is written below, so a buffer of the same size is taken as it is.
+    std::vector<std::uint8_t> pixels = std::move(reuse);
+    pixels.resize(std::size_t{w} * h * 4);
     std::atomic<std::uint32_t> next_run{0};
     const auto resize_of = [](const PlacedPage* page) {
         std::optional<TriangleRows> resize;
@@ -245,7 +246,7 @@ void blit_rgba(std::span<std::uint8_t> canvas, std::uint32_t canvas_width, std::
 
 std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width, std::uint32_t height,
                                                              const PageImage& current, const PageImage* next,
-                                                             unsigned threads) {
+                                                             unsigned threads, std::vector<std::uint8_t> reuse) {
     const auto current_source = page_source(current);
     if (!current_source || width > kMaxFeedSide || height > kMaxFeedSide) {
         return std::unexpected(std::string(kInvalidImage));
@@ -263,7 +264,8 @@ std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width
     std::optional<PlacedPage> placed_next;
     if (next_source) placed_next = placed_page(*next_source, layout.next, width, height);
     if (placed_current && (!next_source || placed_next)) {
-        out.pixels = fused_canvas(width, height, *placed_current, placed_next ? &*placed_next : nullptr, threads);
+        out.pixels = fused_canvas(width, height, *placed_current, placed_next ? &*placed_next : nullptr, threads,
+                                  std::move(reuse));
         return out;
     }
     // A page reaching past the canvas (tiny canvases only): drawn over black with clipping.

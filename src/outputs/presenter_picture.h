@@ -37,9 +37,12 @@ unsigned presenter_threads();
 // next page (when given) in a narrower column on the right, on opaque black; every output
 // pixel has alpha 255. "Imagem invalida" when a page holds too few pixels. The rows are
 // made on `threads` threads (the caller and threads started for this picture, joined
-// before it returns); the bytes are the same for any count.
+// before it returns); the bytes are the same for any count. `reuse` is a buffer the
+// picture may be made in (the previous picture's pixels), so that the canvas memory is not
+// fresh each time; what it holds does not matter.
 std::expected<PageImage, std::string> compose_presenter_feed(std::uint32_t width, std::uint32_t height,
                                                              const PageImage& current, const PageImage* next,
-                                                             unsigned threads = presenter_threads());
+                                                             unsigned threads = presenter_threads(),
+                                                             std::vector<std::uint8_t> reuse = {});
 
 }  // namespace pralune

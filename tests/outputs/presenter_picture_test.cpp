@@ -119,6 +119,14 @@ TEST(ComposePresenterFeed, EveryThreadCountGivesTheSameBytes) {
             ASSERT_TRUE(shared.has_value());
             EXPECT_TRUE(shared->pixels == alone->pixels) << threads << " threads";
         }
+        // Made in a used buffer of the same size, or of another size: what it held is gone.
+        const std::size_t bytes = alone->pixels.size();
+        for (const std::size_t used : {bytes, bytes / 2 + 4, bytes * 2}) {
+            const auto again = compose_presenter_feed(c.feed_w, c.feed_h, current, shown_next, 3,
+                                                      std::vector<std::uint8_t>(used, 0x5A));
+            ASSERT_TRUE(again.has_value());
+            EXPECT_TRUE(again->pixels == alone->pixels) << "in a used buffer of " << used << " bytes";
+        }
     }
 }
 
