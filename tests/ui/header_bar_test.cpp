@@ -195,10 +195,17 @@ TEST(HeaderLook, BrandNameAndVersionBadgeShareOneCentreLine) {
 TEST(HeaderLook, ChipsStandOnTheirMarginsInTheStatusGroup) {
     AppRig rig;
     rig.create();
+    // The chip's column as the toolkit lays it out: it puts each line on a whole pixel, so
+    // the column is not the sum of the text heights (12 + 4 + 14.5) but what it takes here.
     ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::Begin("text_probe");
-    const float content = ui::text_size("Estado", ui::TextStyle::Small, true).y + ImGui::GetStyle().ItemSpacing.y +
-                          ui::text_size("PRONTO", ui::TextStyle::Normal, true).y;
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    ImGui::BeginGroup();
+    ui::label("Estado", ui::TextStyle::Small, true);
+    ui::label("PRONTO", ui::TextStyle::Normal, true);
+    ImGui::EndGroup();
+    const float content = ImGui::GetItemRectSize().y;
     ImGui::End();
     ImGui::Render();
     rig.frame(10ms);

@@ -28,6 +28,7 @@ constexpr Box CARD_2_PICTURE{16, 520, 262, 630};
 constexpr Box CARD_1_STATE{180, 312, 262, 334};
 constexpr Box CARD_2_STATE{180, 497, 262, 519};
 constexpr Box SLIDE_AREA{300, 220, 890, 780};
+constexpr Box CARDS{16, 312, 262, 630};
 constexpr int ADD_X = 57, ADD_Y = 283;       // "+ Adicionar"
 constexpr int CARD_1_X = 140, CARD_1_Y = 400;
 constexpr int ROW_Y = 662;                    // the selected entry's buttons
@@ -103,13 +104,16 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     const auto window = find_window(display, child->pid(), "Brisquel");
     ASSERT_TRUE(window) << ended_with(*child);
     const auto grab = scratch.path() / "grab.png";
-    auto click = [&](int x, int y, int times = 1) {
+    // Off the cards (their hover text) and off the slide (the laser follows the pointer).
+    auto away = [&] { ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, "640", "10"})); };
+    // A button: the pointer stays on it until the cards show the click's effect.
+    auto press = [&](int x, int y) {
+        ASSERT_TRUE(click_and_wait(display, *window, x, y, CARDS, grab));
+        away();
+    };
+    auto double_click = [&](int x, int y) {
         ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(x), std::to_string(y)}));
-        std::this_thread::sleep_for(150ms);
-        ASSERT_TRUE(xdo(display, {"click", "--repeat", std::to_string(times), "--delay", "120", "1"}));
-        std::this_thread::sleep_for(150ms);
-        // Off the cards (their hover text) and off the slide (the laser follows the pointer).
-        ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, "640", "10"}));
+        ASSERT_TRUE(xdo(display, {"click", "--repeat", "2", "--delay", "120", "1"}));
     };
     auto showing = [&](Box card_1, Colour first, Box card_2, Colour second, Colour slide, Box live_state) {
         return [=](const platform::RgbaImage& shot) {
@@ -120,7 +124,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     ASSERT_TRUE(wait_for_shot(display, *window, grab, add_button_shown, 60s));
 
     // Nothing was loaded, so the last chosen file opens; the first two cards show their pages.
-    click(ADD_X, ADD_Y);
+    press(ADD_X, ADD_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, [&](const platform::RgbaImage& shot) {
         return count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, CARD_2_PICTURE, GREEN) > 4000 &&
                count(shot, SLIDE_AREA, BLUE) > 50000;
@@ -131,20 +135,21 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     // A double click on the first card loads it and marks it live. The clicks of one double
     // click must reach two frames; on a busy machine that may take another try.
     bool loaded = false;
-    for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
-        click(CARD_1_X, CARD_1_Y, 2);
+    for (int attempt = 0; attempt < 5 && !loaded; ++attempt) {
+        double_click(CARD_1_X, CARD_1_Y);
+        away();
         loaded = wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, RED, CARD_2_PICTURE, GREEN, RED, CARD_1_STATE), 10s);
     }
     ASSERT_TRUE(loaded);
 
     // "Descer": the live entry moves down with its file, nothing reloads.
-    click(DOWN_X, ROW_Y);
+    press(DOWN_X, ROW_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, RED, RED, CARD_2_STATE), 30s));
     // "Subir" on the same entry (the selection moved with it) brings it back.
-    click(UP_X, ROW_Y);
+    press(UP_X, ROW_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, RED, CARD_2_PICTURE, GREEN, RED, CARD_1_STATE), 30s));
     // "Remover" on the live entry: the entry now in its place becomes live and is loaded.
-    click(REMOVE_X, ROW_Y);
+    press(REMOVE_X, ROW_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, BLUE, GREEN, CARD_1_STATE), 30s));
 }
 

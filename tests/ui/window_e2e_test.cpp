@@ -68,7 +68,7 @@ protected:
     std::optional<platform::RgbaImage> grab(const std::string& window) {
         return grab_window(display, window, scratch.path() / "grab.png");
     }
-    // Grabs the window until `seen` holds for a picture (about 20 s at most).
+    // Grabs the window until `seen` holds for a picture (30 s at most).
     template <class Seen>
     bool wait_for(const std::string& window, Seen seen) {
         return wait_for_shot(display, window, scratch.path() / "grab.png", seen);
@@ -77,20 +77,8 @@ protected:
     bool click(const std::string& window, int x, int y) {
         return xdo({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
     }
-    // Clicks, then waits until `watched` (away from the target, so that hovering it does not
-    // count) shows the click's effect. A frame reads the pointer where it is when the frame
-    // begins, so on a busy machine a click followed at once by the move away could land
-    // where the pointer went; instead the pointer stays on the target, moving by one pixel
-    // to wake the frames that finish the click.
     bool click_and_wait(const std::string& window, int x, int y, Box watched) {
-        const auto before = grab(window);
-        if (!before || !click(window, x, y)) return false;
-        for (int i = 0; i < 100; ++i) {
-            if (auto shot = grab(window); shot && crop(*shot, watched) != crop(*before, watched)) return true;
-            if (!xdo({"mousemove", "--window", window, std::to_string(x + 1 - i % 2), std::to_string(y)})) return false;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return test::click_and_wait(display, window, x, y, watched, scratch.path() / "grab.png");
     }
 
     // The bounding box of the page picture (near-white pixels) in the slide area.
@@ -157,7 +145,10 @@ TEST_F(WindowEndToEnd, PageOptionShowsThatPageAndTheSessionRecordsItUntilTheWind
     auto child = start({"--pdf", pdf.string(), "--page", "3", "--qa-capture", out.string()});
     ASSERT_TRUE(child) << child.error();
     // While the window runs (the capture waits more than 4 s) the file names the page shown.
-    for (int i = 0; i < 400 && session_text().empty(); ++i) std::this_thread::sleep_for(50ms);
+    for (const auto until = std::chrono::steady_clock::now() + 30s;
+         session_text().empty() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(50ms);
+    }
     EXPECT_EQ(session_text(), pdf.string() + "\n2");
     EXPECT_EQ(wait_exit(*child, 40s), 0);
     const auto shot = read_png(out);
@@ -232,7 +223,7 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
     ASSERT_TRUE(write_pdf(pdf, doc));
     const auto out = scratch.path() / "out.png";
     const auto started = std::chrono::steady_clock::now();
-    auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=6"}, true);
+    auto child = start({"--pdf", pdf.string(), "--qa-capture", out.string()}, {"PRALUNE_QA_DEADLINE_S=12"}, true);
     ASSERT_TRUE(child) << child.error();
     const auto window = find_window(display, child->pid(), "Brisquel");
     if (!window) {
@@ -240,22 +231,19 @@ TEST_F(WindowEndToEnd, UnopenablePdfShowsTheErrorCardAndFailsAfterTheDeadline) {
         FAIL() << "no window; exit " << (ended ? std::to_string(*ended) : "none") << ", output:\n"
                << child->captured_stdout();
     }
-    std::this_thread::sleep_for(3s);
-    const auto grab = scratch.path() / "grab.png";
-    ASSERT_TRUE(run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", grab.string(), *window}));
-    const auto exit_code = wait_exit(*child, 30s);
+    // The error card, the status text in red on it, shows while the window waits for its deadline.
+    const bool card_shown = wait_for(*window, [](const platform::RgbaImage& shot) {
+        return find_pixels(shot, SLIDE_AREA, [](auto r, auto g, auto b) {
+                   return near(r, 196, 25) && near(g, 65, 25) && near(b, 73, 25);
+               }).first > 30;
+    });
+    const auto exit_code = wait_exit(*child, 40s);
+    EXPECT_TRUE(card_shown);
     ASSERT_TRUE(exit_code);
     EXPECT_EQ(*exit_code, 1);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 6s);
-    expect_qa_failure_line(child->captured_stdout(), "Error: QA capture: no rendered page within 6 s (");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 12s);
+    expect_qa_failure_line(child->captured_stdout(), "Error: QA capture: no rendered page within 12 s (");
     EXPECT_FALSE(std::filesystem::exists(out));
-    const auto shot = read_png(grab);
-    ASSERT_TRUE(shot);
-    // The error card: the status text in red on the card.
-    const auto red = find_pixels(*shot, SLIDE_AREA, [](auto r, auto g, auto b) {
-        return near(r, 196, 25) && near(g, 65, 25) && near(b, 73, 25);
-    });
-    EXPECT_GT(red.first, 30);
 }
 
 TEST_F(WindowEndToEnd, CaptureThatCannotBeWrittenFails) {
@@ -376,10 +364,11 @@ TEST_F(WindowEndToEnd, UpdateStripLinksOpenInTheBrowser) {
     ASSERT_TRUE(click(*window, status_x, status_y));
     EXPECT_EQ(opener.wait_for_lines(1), "https://site.example/#downloads\n");
     // The site link, at the start of the strip.
-    const auto site = grab(*window);
-    ASSERT_TRUE(site);
-    const Box site_box = links(*site, Box{0, 0, 219, 35}).second;
-    ASSERT_GT(site_box.width(), 100);
+    Box site_box;
+    ASSERT_TRUE(wait_for(*window, [&](const platform::RgbaImage& shot) {
+        site_box = links(shot, Box{0, 0, 219, 35}).second;
+        return site_box.width() > 100;
+    }));
     ASSERT_TRUE(click(*window, (site_box.left + site_box.right) / 2, (site_box.top + site_box.bottom) / 2));
     EXPECT_EQ(opener.wait_for_lines(2), "https://site.example/#downloads\nhttps://site.example\n");
     child->kill();

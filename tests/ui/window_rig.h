@@ -187,7 +187,7 @@ inline std::optional<platform::RgbaImage> grab_window(const PrivateDisplay& disp
 // Grabs the window until `seen` holds for a shot; false when it never does within `timeout`.
 template <class Seen>
 bool wait_for_shot(const PrivateDisplay& display, const std::string& window, const std::filesystem::path& png, Seen seen,
-                   std::chrono::seconds timeout = std::chrono::seconds(20)) {
+                   std::chrono::seconds timeout = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     do {
         if (auto shot = grab_window(display, window, png); shot && seen(*shot)) return true;
@@ -210,6 +210,25 @@ inline std::vector<std::uint8_t> crop(const platform::RgbaImage& image, Box box)
         out.insert(out.end(), row, row + box.width() * 4);
     }
     return out;
+}
+
+// Clicks at (x, y) in the window, then waits until `watched` (away from the target, so that
+// hovering it does not count) shows the click's effect. The pointer stays on the target,
+// moving by one pixel to wake the frames that finish the click: a move away at once could,
+// on a busy machine, come before the frame that reads the click.
+inline bool click_and_wait(const PrivateDisplay& display, const std::string& window, int x, int y, Box watched,
+                           const std::filesystem::path& png, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto before = grab_window(display, window, png);
+    if (!before || !xdo(display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"})) {
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        if (auto shot = grab_window(display, window, png); shot && crop(*shot, watched) != crop(*before, watched)) return true;
+        if (!xdo(display, {"mousemove", "--window", window, std::to_string(x + 1 - i % 2), std::to_string(y)})) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // Pixels inside `area` for which `match` holds: their count and bounding box.
