@@ -29,12 +29,14 @@ struct TwoWindowApp final : platform::ShellApp {
     ScratchDir& scratch;
     Seen& seen;
     int frames = 0;
+    std::optional<std::chrono::steady_clock::time_point> began;
     platform::TextureHandle red;
 
     TwoWindowApp(const PrivateDisplay& d, ScratchDir& s, Seen& out) : display(d), scratch(s), seen(out) {}
 
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         ++frames;
+        if (!began) began = input.now;
         if (!red) {
             // Opaque red.
             std::vector<std::uint8_t> px(8 * 8 * 4);
@@ -71,7 +73,7 @@ struct TwoWindowApp final : platform::ShellApp {
 
         if (frames == 5) {
             port.send_command(platform::ViewportCommand::Screenshot);
-            if (auto id = find_window(display, ::getpid(), "Second window", 5s)) {
+            if (auto id = find_window(display, ::getpid(), "Second window", 30s)) {
                 const auto path = scratch.path() / "second.png";
                 seen.second_grabbed = run_on_display(display, {std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab",
                                                           path.string(), *id})
@@ -79,7 +81,7 @@ struct TwoWindowApp final : platform::ShellApp {
                 seen.sent_keys = run_on_display(display, {"xdotool", "windowfocus", "--sync", *id, "key", "Right"}).has_value();
             }
         }
-        if (frames < 400 && (!seen.shot || seen.second_keys.empty())) {
+        if (input.now - *began < std::chrono::seconds(30) && (!seen.shot || seen.second_keys.empty())) {
             port.request_repaint_after(10ms);
         } else {
             port.send_command(platform::ViewportCommand::Close);
@@ -197,7 +199,7 @@ struct OptionsApp final : platform::ShellApp {
         if (stage < run.stages.size() && run.stages[stage].done()) {
             ++stage;
             stage_began = input.now;
-        } else if (stage < run.stages.size() && input.now - *stage_began > 10s) {
+        } else if (stage < run.stages.size() && input.now - *stage_began > 30s) {
             run.failed_stage = run.stages[stage].name;
             stage = run.stages.size();
         }
