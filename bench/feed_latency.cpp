@@ -1,8 +1,10 @@
 // Page turn to the frame on the wire, per network feed: the feed driver runs at 60 frames
 // per second on this thread with the real senders (stand-in VMX codec and NDI runtime),
 // 1920 x 1080 at 60 fps; the page changes at a random point between frames. OMT: the time
-// from the driver call of the turn until a test receiver on loopback holds the whole
-// packet of the new page. NDI: until the runtime's send call that carries it.
+// from the driver call of the turn until the first bytes of the new page's packet reach a
+// test receiver on loopback (the packet leaves the sender), and until the receiver holds
+// it whole (the stand-in codec does not compress: 8 MB a packet). NDI: until the runtime's
+// send call that carries it.
 //
 //   build/bench/feed_latency [--turns N] [--only omt|ndi]
 #include <algorithm>
@@ -121,7 +123,8 @@ struct Config {
 };
 
 struct Figures {
-    std::vector<double> wire_ms[2];  // audience, presenter
+    std::vector<double> head_ms[2];  // audience, presenter: the packet starts to arrive
+    std::vector<double> wire_ms[2];  // the packet (OMT) or send call (NDI) is whole
     std::vector<double> driver_ms;
 };
 
@@ -168,7 +171,7 @@ public:
 
     std::optional<Figures> measure(int turns) {
         const int feeds = config_.presenter ? 2 : 1;
-        for (int f = 0; f < feeds; ++f) arrivals_.expect(f, 0);
+        for (int f = 0; f < feeds; ++f) arrivals_.expect(f, 0), heads_.expect(f, 0);
         frame();
         if (!watch(feeds)) return std::nullopt;
         // The first picture of each feed, then the turns.
@@ -180,7 +183,7 @@ public:
             const auto idle = std::chrono::microseconds(std::uniform_int_distribution<int>(80'000, 140'000)(random));
             run_frames_until(Clock::now() + idle);
             const int page = static_cast<int>(scene_.current_page == 0 ? 1 : 0);
-            for (int f = 0; f < feeds; ++f) arrivals_.expect(f, page);
+            for (int f = 0; f < feeds; ++f) arrivals_.expect(f, page), heads_.expect(f, page);
             scene_.current_page = static_cast<std::uint64_t>(page);
             const auto key = Clock::now();
             frame();
@@ -218,7 +221,10 @@ private:
             run_frames_until(Clock::now() + 1ms);
         }
         if (figures) {
-            for (int f = 0; f < feeds; ++f) figures->wire_ms[f].push_back(ms(*arrivals_.seen(f) - key));
+            for (int f = 0; f < feeds; ++f) {
+                figures->wire_ms[f].push_back(ms(*arrivals_.seen(f) - key));
+                figures->head_ms[f].push_back(ms(heads_.seen(f).value_or(*arrivals_.seen(f)) - key));
+            }
         }
         return true;
     }
@@ -253,7 +259,9 @@ private:
                     const std::size_t centre = (std::size_t{packet->height / 2} * packet->width + packet->width / 2) * 4;
                     if (packet->payload.size() < centre + 4) continue;
                     const std::uint8_t* p = packet->payload.data() + centre;
-                    arrivals_.saw(f, page_of(p[0], p[1], p[2]), at);
+                    const int page = page_of(p[0], p[1], p[2]);
+                    heads_.saw(f, page, packet->head_at);
+                    arrivals_.saw(f, page, at);
                 }
             });
         }
@@ -288,6 +296,7 @@ private:
     std::shared_ptr<Ports> ports_ = std::make_shared<Ports>();
     StandinNdiRecentFramesFn recent_ = nullptr;
     Arrivals arrivals_;
+    Arrivals heads_;
     Clock::time_point last_frame_;
     std::atomic<bool> stop_{false};
     std::vector<std::thread> watchers_;
@@ -314,8 +323,10 @@ int main(int argc, char** argv) {
     }
     std::printf("page turn to the frame on the wire, %u x %u at %u fps, %d turns per row (ms)\n", kFeedWidth,
                 kFeedHeight, kFeedFps, turns);
-    std::printf("%-4s %-9s %-9s %-9s %8s %8s %8s %14s\n", "", "feeds", "page", "feed", "median", "p95", "max",
-                "driver median");
+    std::printf("%-4s %-9s %-9s %-9s | %-17s | %-24s | %s\n", "", "", "", "", "leaves the sender", "received whole",
+                "driver");
+    std::printf("%-4s %-9s %-9s %-9s | %8s %8s | %7s %7s %8s | %s\n", "", "feeds", "page", "feed", "median", "p95",
+                "median", "p95", "max", "median");
     int status = 0;
     for (FeedMode mode : {FeedMode::Omt, FeedMode::Ndi}) {
         if (!only.empty() && only != (mode == FeedMode::Omt ? "omt" : "ndi")) continue;
@@ -331,11 +342,13 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 for (int f = 0; f < (presenter ? 2 : 1); ++f) {
+                    const auto& h = figures->head_ms[f];
                     const auto& v = figures->wire_ms[f];
-                    std::printf("%-4s %-9s %-9s %-9s %8.1f %8.1f %8.1f %14.1f\n", mode == FeedMode::Omt ? "OMT" : "NDI",
-                                presenter ? "both" : "audience", portrait ? "A4" : "landscape",
-                                f == 0 ? "audience" : "presenter", percentile(v, 0.5), percentile(v, 0.95),
-                                percentile(v, 1.0), percentile(figures->driver_ms, 0.5));
+                    std::printf("%-4s %-9s %-9s %-9s | %8.1f %8.1f | %7.1f %7.1f %8.1f | %6.1f\n",
+                                mode == FeedMode::Omt ? "OMT" : "NDI", presenter ? "both" : "audience",
+                                portrait ? "A4" : "landscape", f == 0 ? "audience" : "presenter", percentile(h, 0.5),
+                                percentile(h, 0.95), percentile(v, 0.5), percentile(v, 0.95), percentile(v, 1.0),
+                                percentile(figures->driver_ms, 0.5));
                 }
                 std::fflush(stdout);
             }
