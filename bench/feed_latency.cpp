@@ -4,7 +4,8 @@
 // from the driver call of the turn until the first bytes of the new page's packet reach a
 // test receiver on loopback (the packet leaves the sender), and until the receiver holds
 // it whole (the stand-in codec does not compress: 8 MB a packet). NDI: until the runtime's
-// send call that carries it.
+// send call that carries it. "After the driver" counts from the end of the turn's driver
+// call, where the operator's window frame goes on to draw the page.
 //
 //   build/bench/feed_latency [--turns N] [--only omt|ndi]
 #include <algorithm>
@@ -124,6 +125,7 @@ struct Config {
 
 struct Figures {
     std::vector<double> head_ms[2];  // audience, presenter: the packet starts to arrive
+    std::vector<double> after_ms[2];  // the same from the end of the turn's driver call
     std::vector<double> wire_ms[2];  // the packet (OMT) or send call (NDI) is whole
     std::vector<double> driver_ms;
 };
@@ -224,6 +226,7 @@ private:
             for (int f = 0; f < feeds; ++f) {
                 figures->wire_ms[f].push_back(ms(*arrivals_.seen(f) - key));
                 figures->head_ms[f].push_back(ms(heads_.seen(f).value_or(*arrivals_.seen(f)) - key));
+                figures->after_ms[f].push_back(figures->head_ms[f].back() - figures->driver_ms.back());
             }
         }
         return true;
@@ -323,10 +326,10 @@ int main(int argc, char** argv) {
     }
     std::printf("page turn to the frame on the wire, %u x %u at %u fps, %d turns per row (ms)\n", kFeedWidth,
                 kFeedHeight, kFeedFps, turns);
-    std::printf("%-4s %-9s %-9s %-9s | %-17s | %-24s | %s\n", "", "", "", "", "leaves the sender", "received whole",
-                "driver");
-    std::printf("%-4s %-9s %-9s %-9s | %8s %8s | %7s %7s %8s | %s\n", "", "feeds", "page", "feed", "median", "p95",
-                "median", "p95", "max", "median");
+    std::printf("%-4s %-9s %-9s %-9s | %-17s | %-17s | %-24s | %s\n", "", "", "", "", "leaves the sender",
+                "after the driver", "received whole", "driver");
+    std::printf("%-4s %-9s %-9s %-9s | %8s %8s | %8s %8s | %7s %7s %8s | %s\n", "", "feeds", "page", "feed", "median",
+                "p95", "median", "p95", "median", "p95", "max", "median");
     int status = 0;
     for (FeedMode mode : {FeedMode::Omt, FeedMode::Ndi}) {
         if (!only.empty() && only != (mode == FeedMode::Omt ? "omt" : "ndi")) continue;
@@ -343,12 +346,13 @@ int main(int argc, char** argv) {
                 }
                 for (int f = 0; f < (presenter ? 2 : 1); ++f) {
                     const auto& h = figures->head_ms[f];
+                    const auto& a = figures->after_ms[f];
                     const auto& v = figures->wire_ms[f];
-                    std::printf("%-4s %-9s %-9s %-9s | %8.1f %8.1f | %7.1f %7.1f %8.1f | %6.1f\n",
+                    std::printf("%-4s %-9s %-9s %-9s | %8.1f %8.1f | %8.1f %8.1f | %7.1f %7.1f %8.1f | %6.1f\n",
                                 mode == FeedMode::Omt ? "OMT" : "NDI", presenter ? "both" : "audience",
                                 portrait ? "A4" : "landscape", f == 0 ? "audience" : "presenter", percentile(h, 0.5),
-                                percentile(h, 0.95), percentile(v, 0.5), percentile(v, 0.95), percentile(v, 1.0),
-                                percentile(figures->driver_ms, 0.5));
+                                percentile(h, 0.95), percentile(a, 0.5), percentile(a, 0.95), percentile(v, 0.5),
+                                percentile(v, 0.95), percentile(v, 1.0), percentile(figures->driver_ms, 0.5));
                 }
                 std::fflush(stdout);
             }

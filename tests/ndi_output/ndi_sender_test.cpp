@@ -195,6 +195,18 @@ TEST_F(NdiSenderTest, SolidPicturesAndConfigure) {
     }));
 }
 
+// At one frame per second a page turn would wait up to a second for the next tick.
+TEST_F(NdiSenderTest, ANewPictureIsSentAtOnceNotAtTheNextTick) {
+    NdiSender sender = start(16, 8, 1);
+    ASSERT_TRUE(standin().wait_for_frame([](auto&, auto& px) { return test::all_pixels_are(px, 0, 0, 0, 255); }));
+    ASSERT_TRUE(sender.send_solid(true).has_value());
+    ASSERT_TRUE(standin().wait_for_frame([](auto&, auto& px) { return test::all_pixels_are(px, 255, 255, 255, 255); },
+                                         5s));
+    const auto frames = standin().recent_frames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_LT(frames[1].received_ns - frames[0].received_ns, 1'000'000'000) << "sent before the tick a second on";
+}
+
 TEST_F(NdiSenderTest, TallyReportedByTheRuntimeShowsInTally) {
     NdiSender sender = start(16, 8, 60);
     EXPECT_EQ(sender.tally(), (NdiTally{false, false}));

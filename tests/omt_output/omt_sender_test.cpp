@@ -262,6 +262,20 @@ TEST(OmtFeed, ANewReceiverFirstGetsTheCurrentPageAfterTurnsNobodyWatched) {
     EXPECT_TRUE(all_pixels(first->payload, {120, 120, 120, 255})) << "page 2, the one shown";
 }
 
+// At one frame per second a page turn would wait up to a second for the next send.
+TEST(OmtSender, ANewPictureGoesOutAtOnceNotAtTheNextFramePeriod) {
+    auto run = start({"Didev", 8, 8, 1, 0, 0});
+    auto receiver = connect_subscribed(port_of(run));
+    ASSERT_TRUE(run.sender.send_black());
+    const auto first = receiver.read_packet(5s);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(offer_until_taken(run.sender, [](OmtSender& s) { return s.send_white().has_value(); }));
+    const auto next = receiver.read_packet(5s);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(all_pixels(next->payload, {255, 255, 255, 255}));
+    EXPECT_LT(next->timestamp - first->timestamp, 10'000'000u) << "sent before the repeat due a second on";
+}
+
 TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {
     test::TempFolder temp;
     std::filesystem::create_directory(temp / "pralune_runtime");

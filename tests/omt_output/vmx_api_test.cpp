@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/scoped_env.h"
@@ -118,6 +119,20 @@ TEST(VmxApi, EncoderGetsProfileColourSpaceQualityAndStride) {
     auto encoder = VmxEncoder::create(config, api).value();
     const auto black = solid_payload(config, api, encoder.instance(), OmtSolidColour::Black).value();
     EXPECT_EQ(black, (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+TEST(VmxApi, PicturesAreSavedAfterThePacketHeadInTheKeptBuffer) {
+    const auto api = load_vmx_api({test::standin_vmx_path()}).value();
+    const OmtSenderConfig config{"t", 4, 2, 30, 0, 1};
+    auto encoder = VmxEncoder::create(config, api).value();
+    std::vector<std::uint8_t> canvas, packet(48, 7);
+    ASSERT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::White, canvas, packet, 48), 32u);
+    const std::uint8_t* memory = packet.data();
+    ASSERT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black, canvas, packet, 48), 32u);
+    EXPECT_EQ(packet.data(), memory) << "the second picture takes the first one's place";
+    EXPECT_TRUE(std::all_of(packet.begin(), packet.begin() + 48, [](std::uint8_t b) { return b == 7; }))
+        << "the head in front is left alone";
+    EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 48, packet.begin() + 52), (std::vector<std::uint8_t>{0, 0, 0, 255}));
 }
 
 TEST(VmxApi, CodecFailuresGiveTheirTexts) {
