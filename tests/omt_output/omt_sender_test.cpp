@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -262,18 +263,32 @@ TEST(OmtFeed, ANewReceiverFirstGetsTheCurrentPageAfterTurnsNobodyWatched) {
     EXPECT_TRUE(all_pixels(first->payload, {120, 120, 120, 255})) << "page 2, the one shown";
 }
 
-// At one frame per second a page turn would wait up to a second for the next send.
+// At one frame per second a page turn would wait up to a second for the next send. An
+// offer taken just as a repeat falls due goes out with it, so a few pictures are tried.
 TEST(OmtSender, ANewPictureGoesOutAtOnceNotAtTheNextFramePeriod) {
     auto run = start({"Didev", 8, 8, 1, 0, 0});
     auto receiver = connect_subscribed(port_of(run));
     ASSERT_TRUE(run.sender.send_black());
-    const auto first = receiver.read_packet(5s);
-    ASSERT_TRUE(first);
-    ASSERT_TRUE(offer_until_taken(run.sender, [](OmtSender& s) { return s.send_white().has_value(); }));
-    const auto next = receiver.read_packet(5s);
-    ASSERT_TRUE(next);
-    EXPECT_TRUE(all_pixels(next->payload, {255, 255, 255, 255}));
-    EXPECT_LT(next->timestamp - first->timestamp, 10'000'000u) << "sent before the repeat due a second on";
+    auto previous = receiver.read_packet(5s);
+    ASSERT_TRUE(previous);
+    std::vector<std::uint64_t> gaps;
+    for (bool white : {true, false, true}) {
+        ASSERT_TRUE(offer_until_taken(run.sender, [&](OmtSender& s) {
+            return (white ? s.send_white() : s.send_black()).has_value();
+        }));
+        const std::uint8_t v = white ? 255 : 0;
+        std::optional<test::OmtReceivedPacket> next;
+        for (int i = 0; i < 5 && !next; ++i) {
+            auto p = receiver.read_packet(5s);
+            ASSERT_TRUE(p);
+            if (all_pixels(p->payload, {v, v, v, 255})) next = std::move(p);
+            else previous = std::move(p);
+        }
+        ASSERT_TRUE(next);
+        gaps.push_back(next->timestamp - previous->timestamp);
+        previous = std::move(next);
+    }
+    EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 10'000'000u) << "sent before the repeat due a second on";
 }
 
 TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {
