@@ -52,7 +52,7 @@ case "$mode" in
     suites="Channel|RenderWorker|RenderWorkerSequence|ThumbnailWorker|ThumbnailHelper|DeadWorker|Prefetch"
     suites+="|Controller|ControllerClose|NdiSenderTest|NdiRuntimeStart|OmtSender|OmtBroadcast|OmtAnnounce"
     suites+="|UpdateCheck|UpdateFetch|CheckUpdates|ChildProcessSleep|PdfiumEngineTest|PdfiumBinding"
-    suites+="|ComposePresenterFeed|TriangleResize"
+    suites+="|ComposePresenterFeed|TriangleResize|OmtFeed"
     filter=(-R "^($suites)\\.")
     ;;
 esac

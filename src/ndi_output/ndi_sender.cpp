@@ -49,6 +49,11 @@ NdiSender::~NdiSender() { stop_and_join(); }
 
 void NdiSender::stop_and_join() {
     if (stop_) stop_->store(true);
+    if (slot_) {
+        // Taken once so that a worker between its check of `stop` and its wait sees the flag.
+        { std::lock_guard lock(slot_->mutex); }
+        slot_->changed.notify_all();
+    }
     if (worker_.joinable()) worker_.join();
     slot_.reset();
     stop_.reset();
@@ -97,6 +102,8 @@ std::expected<void, std::string> NdiSender::configure(const NdiSenderConfig& con
     slot_->height = format.height;
     slot_->fps = format.fps;
     ++slot_->generation;
+    lock->unlock();
+    slot_->changed.notify_all();
     return {};
 }
 
@@ -112,6 +119,8 @@ std::expected<void, std::string> NdiSender::send_solid(bool white) {
         pixels[i + 3] = 255;
     }
     ++slot_->generation;
+    lock->unlock();
+    slot_->changed.notify_all();
     return {};
 }
 
@@ -138,6 +147,7 @@ std::expected<void, std::string> NdiSender::send_frame(const PageImage& page, st
     slot_->pixels.swap(picture->canvas);
     ++slot_->generation;
     lock->unlock();
+    slot_->changed.notify_all();
     spare_ = std::move(picture->canvas);
     return {};
 }

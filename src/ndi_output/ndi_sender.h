@@ -2,6 +2,7 @@
 // An NDI video source: a worker thread sends the shared slot's picture at the feed's
 // frame rate and writes the tally back; the UI thread writes whole pictures into the slot.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -28,6 +29,9 @@ struct NdiSenderConfig {
 // The picture shared by the UI thread and one NDI worker.
 struct NdiFrameSlot {
     std::mutex mutex;
+    // Notified after every picture write and on stop: the worker sends a new picture at
+    // once instead of at its next tick.
+    std::condition_variable changed;
     // Everything below is guarded by `mutex`.
     std::uint32_t width = 2;            // normalised: even, at least 2
     std::uint32_t height = 2;           // normalised: at least 2

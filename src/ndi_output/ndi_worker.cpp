@@ -1,7 +1,6 @@
 #include "ndi_output/ndi_worker.h"
 
 #include <chrono>
-#include <thread>
 
 namespace pralune {
 namespace {
@@ -31,6 +30,7 @@ void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_
     while (!stop->load(std::memory_order_relaxed)) {
         const auto tick_start = std::chrono::steady_clock::now();
         std::uint32_t fps = 1;
+        std::uint64_t sent_generation = 0;
         {
             std::lock_guard lock(slot->mutex);
             NdiTallyRecord tally;
@@ -54,9 +54,15 @@ void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_
             // The runtime reads the pixels during the call, so the lock stays held.
             api.send_video_v2(instance, &frame);
             fps = slot->fps;
+            sent_generation = slot->generation;
         }
+        // Until the next tick, or at once when a new picture is written: a page turn does
+        // not wait out the rest of a frame period. The period then runs from that send.
         const auto next_tick = tick_start + frame_period(fps);
-        if (std::chrono::steady_clock::now() < next_tick) std::this_thread::sleep_until(next_tick);
+        std::unique_lock lock(slot->mutex);
+        slot->changed.wait_until(lock, next_tick, [&] {
+            return stop->load(std::memory_order_relaxed) || slot->generation != sent_generation;
+        });
     }
     api.send_destroy(instance);
 }

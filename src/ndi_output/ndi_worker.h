@@ -14,8 +14,9 @@ namespace pralune {
 using NdiStartResult = std::expected<void, std::string>;
 
 // The body of one NDI sender's thread: creates the runtime sender, reports on the
-// handshake, then once per frame period polls the tally and sends the slot's picture
-// until `stop` is set; destroys the runtime sender at the end.
+// handshake, then once per frame period, and at once after a new picture is written,
+// polls the tally and sends the slot's picture until `stop` is set; destroys the runtime
+// sender at the end.
 void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_ptr<std::atomic<bool>> stop,
                 std::shared_ptr<NdiFrameSlot> slot, const NdiRuntimeApi& api);
 

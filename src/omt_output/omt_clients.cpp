@@ -76,6 +76,20 @@ bool send_packet(OmtClient& client, std::span<const std::uint8_t> packet, std::c
     return false;
 }
 
+// Writes what each client still owes and, when given, the new packet to the subscribed ones.
+void serve_clients(OmtClientMap& clients, const std::span<const std::uint8_t>* packet,
+                   std::chrono::steady_clock::time_point now, const OmtLimits& limits) {
+    for (auto it = clients.begin(); it != clients.end();) {
+        OmtClient& client = it->second;
+        bool keep = true;
+        if (!client.unsent.empty()) keep = flush_unsent(client, now);
+        if (packet && keep && client.unsent.empty() && client.subscribed) keep = send_packet(client, *packet, now);
+        if (client.unsent.empty() && !client.subscribed) client.stalled_since.reset();  // owes nothing
+        if (keep && client.stalled_since && now - *client.stalled_since > limits.stuck_timeout) keep = false;
+        it = keep ? std::next(it) : clients.erase(it);
+    }
+}
+
 }  // namespace
 
 bool omt_admit_client(OmtClientMap& clients, platform::AcceptedConnection connection,
@@ -156,15 +170,11 @@ OmtClientStatus omt_read_subscriptions(OmtClient& client, const OmtLimits& limit
 
 void omt_broadcast(OmtClientMap& clients, std::span<const std::uint8_t> packet,
                    std::chrono::steady_clock::time_point now, const OmtLimits& limits) {
-    for (auto it = clients.begin(); it != clients.end();) {
-        OmtClient& client = it->second;
-        bool keep = true;
-        if (!client.unsent.empty()) keep = flush_unsent(client, now);
-        if (keep && client.unsent.empty() && client.subscribed) keep = send_packet(client, packet, now);
-        if (client.unsent.empty() && !client.subscribed) client.stalled_since.reset();  // owes nothing
-        if (keep && client.stalled_since && now - *client.stalled_since > limits.stuck_timeout) keep = false;
-        it = keep ? std::next(it) : clients.erase(it);
-    }
+    serve_clients(clients, &packet, now, limits);
+}
+
+void omt_flush_unsent(OmtClientMap& clients, std::chrono::steady_clock::time_point now, const OmtLimits& limits) {
+    serve_clients(clients, nullptr, now, limits);
 }
 
 }  // namespace pralune

@@ -69,4 +69,9 @@ OmtClientStatus omt_read_subscriptions(OmtClient& client, const OmtLimits& limit
 void omt_broadcast(OmtClientMap& clients, std::span<const std::uint8_t> packet,
                    std::chrono::steady_clock::time_point now, const OmtLimits& limits);
 
+// Writes the rest of earlier packets that the clients' sockets did not take yet, so that a
+// large picture does not wait a frame period for each socket buffer's worth; removes
+// clients as omt_broadcast does.
+void omt_flush_unsent(OmtClientMap& clients, std::chrono::steady_clock::time_point now, const OmtLimits& limits);
+
 }  // namespace pralune

@@ -17,10 +17,12 @@ std::span<const std::uint8_t> bytes_of(const std::vector<std::uint32_t>& pixels)
 }  // namespace
 
 OmtFrame omt_frame_from_page(const PageImage& image, std::span<const PenStroke> strokes,
-                             std::optional<SlidePoint> laser) {
+                             std::optional<SlidePoint> laser, std::vector<std::uint32_t> reuse) {
     OmtFrame frame;
     frame.width = image.width;
     frame.height = image.height;
+    frame.pixels = std::move(reuse);
+    // Every pixel is copied over below; only a buffer that grows gets new (zeroed) memory.
     frame.pixels.resize(image.pixels.size() / 4);
     if (!frame.pixels.empty()) std::memcpy(frame.pixels.data(), image.pixels.data(), frame.pixels.size() * 4);
 
@@ -34,12 +36,13 @@ OmtFrame omt_frame_from_page(const PageImage& image, std::span<const PenStroke> 
     return frame;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> omt_frame_canvas(const OmtFrame& frame, std::uint32_t width,
-                                                                       std::uint32_t height) {
+std::expected<void, std::string> omt_frame_canvas(const OmtFrame& frame, std::uint32_t width, std::uint32_t height,
+                                                  std::vector<std::uint8_t>& canvas) {
     auto fitted = letterbox_picture(bytes_of(frame.pixels), frame.width, frame.height, width, height,
-                                    ResizeFilter::Triangle, "OMT: frame inválido");
+                                    ResizeFilter::Triangle, "OMT: frame inválido", std::move(canvas));
     if (!fitted) return std::unexpected(fitted.error());
-    return std::move(fitted->canvas);
+    canvas = std::move(fitted->canvas);
+    return {};
 }
 
 }  // namespace pralune

@@ -15,13 +15,14 @@
 
 namespace pralune {
 
-// A copy of `image` with the pen strokes and the laser dot burnt in (opaque red).
+// A copy of `image` with the pen strokes and the laser dot burnt in (opaque red), made in
+// `reuse` (an earlier frame's pixels: a buffer as large needs no new memory).
 OmtFrame omt_frame_from_page(const PageImage& image, std::span<const PenStroke> strokes,
-                             std::optional<SlidePoint> laser);
+                             std::optional<SlidePoint> laser, std::vector<std::uint32_t> reuse = {});
 
-// The frame fitted into a BGRX canvas of the feed size (triangle filter), or
-// "OMT: frame inválido" when it holds too few pixels.
-std::expected<std::vector<std::uint8_t>, std::string> omt_frame_canvas(const OmtFrame& frame, std::uint32_t width,
-                                                                       std::uint32_t height);
+// Fits the frame into `canvas`, a BGRX canvas of the feed size (triangle filter) made again
+// in place, or gives "OMT: frame inválido" when the frame holds too few pixels.
+std::expected<void, std::string> omt_frame_canvas(const OmtFrame& frame, std::uint32_t width, std::uint32_t height,
+                                                  std::vector<std::uint8_t>& canvas);
 
 }  // namespace pralune

@@ -35,6 +35,13 @@ struct OmtErrorSlot {
 
 inline constexpr const char* OMT_QUEUE_BUSY = "OMT: fila de frames ocupada";
 
+// What the worker tells the handle while it runs.
+struct OmtWorkerState {
+    // Some receiver is subscribed. While none is, a new offer replaces the queued one, so
+    // the first picture a receiver gets is the current one.
+    std::atomic<bool> watched{false};
+};
+
 class OmtSender {
 public:
     // Starts the worker and returns at once; start-up failures arrive through last_error().
@@ -53,8 +60,9 @@ public:
     std::expected<void, std::string> send_frame(const PageImage& image, std::span<const PenStroke> strokes,
                                                 std::optional<SlidePoint> laser);
 
-    // An offer made now would be taken (the worker has taken the last one and still runs).
-    bool has_room() const { return frames_.has_room(); }
+    // An offer made now would be taken: the worker still runs and has taken the last one,
+    // or nobody watches and the offer takes the queued one's place.
+    bool has_room() const;
 
     // The text the worker ended with, if it failed.
     std::optional<std::string> last_error() const;
@@ -65,6 +73,10 @@ private:
     void drop();
 
     Sender<OmtMessage> frames_;
+    // Frame pixels the worker is done with, copied into again by the next offer.
+    Receiver<std::vector<std::uint32_t>> spent_;
+    std::vector<std::uint32_t> spare_;  // UI thread only
+    std::shared_ptr<OmtWorkerState> state_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::shared_ptr<OmtErrorSlot> last_error_;
     std::thread worker_;

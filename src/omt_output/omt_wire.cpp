@@ -60,24 +60,27 @@ void OmtVideoHeader::write(std::uint8_t* at) const {
 
 std::int32_t omt_color_space(std::uint32_t height) { return height < 720 ? 601 : 709; }
 
-std::vector<std::uint8_t> omt_pack_video_frame(const OmtSenderConfig& config, std::uint64_t timestamp,
-                                               std::span<const std::uint8_t> payload) {
-    std::vector<std::uint8_t> packet(OMT_FRAME_HEADER_SIZE + OMT_VIDEO_HEADER_SIZE + payload.size());
+void omt_write_video_head(std::uint8_t* at, const OmtSenderConfig& config, std::uint64_t timestamp,
+                          std::size_t payload_length) {
     OmtFrameHeader frame;
     frame.frame_type = OMT_FRAME_TYPE_VIDEO;
     frame.timestamp = timestamp;
-    frame.data_length = static_cast<std::int32_t>(OMT_VIDEO_HEADER_SIZE + payload.size());
-    frame.write(packet.data());
+    frame.data_length = static_cast<std::int32_t>(OMT_VIDEO_HEADER_SIZE + payload_length);
+    frame.write(at);
     OmtVideoHeader video;
     video.width = config.width;
     video.height = config.height;
     video.frame_rate_n = static_cast<std::int32_t>(config.fps);
     video.aspect_ratio = static_cast<float>(config.width) / static_cast<float>(config.height);
     video.color_space = omt_color_space(config.height);
-    video.write(packet.data() + OMT_FRAME_HEADER_SIZE);
-    if (!payload.empty()) {
-        std::memcpy(packet.data() + OMT_FRAME_HEADER_SIZE + OMT_VIDEO_HEADER_SIZE, payload.data(), payload.size());
-    }
+    video.write(at + OMT_FRAME_HEADER_SIZE);
+}
+
+std::vector<std::uint8_t> omt_pack_video_frame(const OmtSenderConfig& config, std::uint64_t timestamp,
+                                               std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> packet(OMT_PACKET_HEAD_SIZE + payload.size());
+    omt_write_video_head(packet.data(), config, timestamp, payload.size());
+    if (!payload.empty()) std::memcpy(packet.data() + OMT_PACKET_HEAD_SIZE, payload.data(), payload.size());
     return packet;
 }
 

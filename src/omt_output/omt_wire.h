@@ -49,6 +49,13 @@ struct OmtVideoHeader {
 // 601 below 720 lines, else 709; the encoder and the video header agree on it.
 std::int32_t omt_color_space(std::uint32_t height);
 
+inline constexpr std::size_t OMT_PACKET_HEAD_SIZE = OMT_FRAME_HEADER_SIZE + OMT_VIDEO_HEADER_SIZE;
+
+// Writes the 48 bytes in front of a payload of `payload_length` bytes, so that a packet
+// can be made in place around a payload already in its buffer.
+void omt_write_video_head(std::uint8_t* at, const OmtSenderConfig& config, std::uint64_t timestamp,
+                          std::size_t payload_length);
+
 // One video packet (48 + payload bytes) for the normalised `config`. The payload must not
 // exceed OMT_MAX_PAYLOAD; the feed size check of the worker keeps it below.
 std::vector<std::uint8_t> omt_pack_video_frame(const OmtSenderConfig& config, std::uint64_t timestamp,

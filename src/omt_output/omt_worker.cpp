@@ -40,16 +40,37 @@ bool any_subscribed(const OmtClientMap& clients) {
     return false;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> encode_message(const OmtSenderConfig& config, const VmxApi& api,
-                                                                     void* instance, const OmtMessage& message) {
+// The worker's picture buffers, each made once and used again for every picture: the
+// feed canvas and the packet, whose payload the codec saves straight after the packet head.
+struct PictureBuffers {
+    std::vector<std::uint8_t> canvas;
+    std::vector<std::uint8_t> packet;
+    std::optional<std::size_t> payload;  // length of the newest payload; none before the first
+};
+
+std::expected<void, std::string> encode_message(const OmtSenderConfig& config, const VmxApi& api, void* instance,
+                                                OmtMessage& message, Sender<std::vector<std::uint32_t>>& spent,
+                                                PictureBuffers& buffers) {
+    std::expected<std::size_t, std::string> length;
     switch (message.kind) {
-    case OmtMessage::Kind::Black: return omt_encode_solid(config, api, instance, OmtSolidColour::Black);
-    case OmtMessage::Kind::White: return omt_encode_solid(config, api, instance, OmtSolidColour::White);
-    case OmtMessage::Kind::Frame: break;
+    case OmtMessage::Kind::Black:
+    case OmtMessage::Kind::White: {
+        const auto colour = message.kind == OmtMessage::Kind::White ? OmtSolidColour::White : OmtSolidColour::Black;
+        length = omt_encode_solid(config, api, instance, colour, buffers.canvas, buffers.packet, OMT_PACKET_HEAD_SIZE);
+        break;
     }
-    auto canvas = omt_frame_canvas(message.frame, config.width, config.height);
-    if (!canvas) return std::unexpected(canvas.error());
-    return vmx_encode(config, api, instance, *canvas);
+    case OmtMessage::Kind::Frame: {
+        auto fitted = omt_frame_canvas(message.frame, config.width, config.height, buffers.canvas);
+        if (!fitted) return std::unexpected(fitted.error());
+        // The UI copies its next picture into these pixels.
+        (void)spent.try_send(std::move(message.frame.pixels));
+        length = vmx_encode(config, api, instance, buffers.canvas, buffers.packet, OMT_PACKET_HEAD_SIZE);
+        break;
+    }
+    }
+    if (!length) return std::unexpected(length.error());
+    buffers.payload = *length;
+    return {};
 }
 
 std::uint64_t ticks_100ns(Clock::duration d) {
@@ -60,7 +81,8 @@ std::uint64_t ticks_100ns(Clock::duration d) {
 }  // namespace
 
 std::expected<void, std::string> omt_worker(OmtSenderConfig config, const OmtSenderHooks& hooks,
-                                            Receiver<OmtMessage>& frames, const std::atomic<bool>& stop) {
+                                            Receiver<OmtMessage>& frames, Sender<std::vector<std::uint32_t>>& spent,
+                                            OmtWorkerState& state, const std::atomic<bool>& stop) {
     // Declaration order is the release order in reverse: the library goes last.
     auto api = load_vmx_api(hooks.vmx_candidates ? *hooks.vmx_candidates : vmx_library_candidates());
     if (!api) return std::unexpected(api.error());
@@ -85,7 +107,8 @@ std::expected<void, std::string> omt_worker(OmtSenderConfig config, const OmtSen
     if (!encoder) return std::unexpected(encoder.error());
 
     OmtClientMap clients;
-    std::optional<std::vector<std::uint8_t>> latest;
+    PictureBuffers buffers;
+    bool fresh = false;  // the newest payload has not gone out yet
     auto last_send = Clock::now() - 10s;  // the first payload goes out at once
     const auto start = Clock::now();
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / config.fps));
@@ -93,39 +116,46 @@ std::expected<void, std::string> omt_worker(OmtSenderConfig config, const OmtSen
     while (!stop.load()) {
         accept_clients(*listener, clients, hooks.limits);
         read_clients(clients, hooks.limits);
-        // Nobody watching: leave the queued message where it is, so later offers are refused.
-        if (!any_subscribed(clients)) {
+        const bool watched = any_subscribed(clients);
+        state.watched.store(watched);
+        // Nobody watching: nothing is encoded. The queued message stays, and a newer offer
+        // takes its place (OmtSender::offer).
+        if (!watched) {
             std::this_thread::sleep_for(10ms);
             continue;
         }
         while (auto message = frames.try_recv()) {
-            auto payload = encode_message(config, *api, encoder->instance(), *message);
-            if (!payload) return std::unexpected(payload.error());
-            latest = std::move(*payload);
+            if (auto ok = encode_message(config, *api, encoder->instance(), *message, spent, buffers); !ok) {
+                return std::unexpected(ok.error());
+            }
+            fresh = true;
         }
-        if (!latest) {
+        if (!buffers.payload) {
             std::this_thread::sleep_for(10ms);
             continue;
         }
         const auto now = Clock::now();
-        if (now - last_send < period) {
+        // A new picture goes out at once; repeats keep to the frame rate.
+        if (!fresh && now - last_send < period) {
+            omt_flush_unsent(clients, now, hooks.limits);
             std::this_thread::sleep_for(1ms);
             continue;
         }
-        const auto packet = omt_pack_video_frame(config, ticks_100ns(now - start), *latest);
-        omt_broadcast(clients, packet, now, hooks.limits);
+        omt_write_video_head(buffers.packet.data(), config, ticks_100ns(now - start), *buffers.payload);
+        omt_broadcast(clients, std::span(buffers.packet).first(OMT_PACKET_HEAD_SIZE + *buffers.payload), now,
+                      hooks.limits);
         last_send = now;
+        fresh = false;
     }
     return {};
 }
 
-void omt_worker_thread(OmtSenderConfig config, OmtSenderHooks hooks, Receiver<OmtMessage> frames,
-                       std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<OmtErrorSlot> last_error) {
-    auto result = omt_worker(std::move(config), hooks, frames, *stop);
-    frames.reset();  // from here on every offer is refused
+void omt_worker_thread(OmtSenderConfig config, OmtSenderHooks hooks, OmtWorkerEnds ends) {
+    auto result = omt_worker(std::move(config), hooks, ends.frames, ends.spent, *ends.state, *ends.stop);
+    ends.frames.reset();  // from here on every offer is refused
     if (!result) {
-        std::lock_guard lock(last_error->mutex);
-        last_error->text = std::move(result.error());
+        std::lock_guard lock(ends.last_error->mutex);
+        ends.last_error->text = std::move(result.error());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "omt_output/omt_wire.h"
+#include "outputs/picture_pixels.h"
 #include "platform/private_folder.h"
 #include "platform/program_path.h"
 #include "platform/temporary_folder.h"
@@ -100,28 +101,31 @@ VmxEncoder::~VmxEncoder() {
     if (instance_ != nullptr) api_->destroy(instance_);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> vmx_encode(const OmtSenderConfig& config, const VmxApi& api,
-                                                                 void* instance, std::span<const std::uint8_t> bgrx) {
+std::expected<std::size_t, std::string> vmx_encode(const OmtSenderConfig& config, const VmxApi& api, void* instance,
+                                                   std::span<const std::uint8_t> bgrx, std::vector<std::uint8_t>& out,
+                                                   std::size_t at) {
     if (auto ok = vmx_check_feed_size(config); !ok) return std::unexpected(ok.error());
     const std::uint64_t length = picture_bytes(config);
     if (bgrx.size() < length) return std::unexpected("OMT: frame inválido");
     (void)api.set_quality(instance, 35 + 25 * std::int32_t{config.quality});
     const std::int32_t r = api.encode_bgrx(instance, bgrx.data(), static_cast<std::int32_t>(config.width * 4), 0);
     if (r != 0) return std::unexpected("OMT: VMX_EncodeBGRX falhou (" + std::to_string(r) + ")");
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(length), 0);
-    const std::int32_t n = api.save_to(instance, out.data(), static_cast<std::int32_t>(length));
+    // The codec overwrites what it saves; the rest of the buffer is never sent.
+    if (out.size() < at + length) out.resize(at + static_cast<std::size_t>(length));
+    const std::int32_t n = api.save_to(instance, out.data() + at, static_cast<std::int32_t>(length));
     if (n <= 0) return std::unexpected("OMT: VMX_SaveTo retornou tamanho inválido");
-    out.resize(std::min<std::size_t>(static_cast<std::size_t>(n), out.size()));
-    return out;
+    return std::min<std::size_t>(static_cast<std::size_t>(n), static_cast<std::size_t>(length));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> omt_encode_solid(const OmtSenderConfig& config, const VmxApi& api,
-                                                                       void* instance, OmtSolidColour colour) {
+std::expected<std::size_t, std::string> omt_encode_solid(const OmtSenderConfig& config, const VmxApi& api,
+                                                         void* instance, OmtSolidColour colour,
+                                                         std::vector<std::uint8_t>& canvas,
+                                                         std::vector<std::uint8_t>& out, std::size_t at) {
     if (auto ok = vmx_check_feed_size(config); !ok) return std::unexpected(ok.error());
-    const std::uint8_t level = colour == OmtSolidColour::White ? 255 : 0;
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(picture_bytes(config)), level);
-    for (std::size_t i = 3; i < picture.size(); i += 4) picture[i] = 255;
-    return vmx_encode(config, api, instance, picture);
+    const std::uint32_t pixel = colour == OmtSolidColour::White ? 0xFFFFFFFFu : kOpaqueBlack;
+    canvas.resize(static_cast<std::size_t>(picture_bytes(config)));
+    fill_pixels(canvas.data(), canvas.size() / 4, pixel);
+    return vmx_encode(config, api, instance, canvas, out, at);
 }
 
 }  // namespace pralune

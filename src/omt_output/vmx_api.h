@@ -65,12 +65,18 @@ private:
 // (or whose payload would not fit a packet's data_length).
 std::expected<void, std::string> vmx_check_feed_size(const OmtSenderConfig& config);
 
-// Encodes one BGRX picture of the feed size; gives the compressed payload.
-std::expected<std::vector<std::uint8_t>, std::string> vmx_encode(const OmtSenderConfig& config, const VmxApi& api,
-                                                                 void* instance, std::span<const std::uint8_t> bgrx);
+// Encodes one BGRX picture of the feed size and saves the compressed payload into `out`
+// from byte `at` on; gives the payload's length. `out` grows to `at` + the picture's length
+// when it is shorter, so a buffer kept from the last picture takes the next one in place.
+std::expected<std::size_t, std::string> vmx_encode(const OmtSenderConfig& config, const VmxApi& api, void* instance,
+                                                   std::span<const std::uint8_t> bgrx, std::vector<std::uint8_t>& out,
+                                                   std::size_t at = 0);
 
 enum class OmtSolidColour { Black, White };
-std::expected<std::vector<std::uint8_t>, std::string> omt_encode_solid(const OmtSenderConfig& config, const VmxApi& api,
-                                                                       void* instance, OmtSolidColour colour);
+// A feed-sized picture of one colour, made in `canvas`, encoded into `out` as vmx_encode does.
+std::expected<std::size_t, std::string> omt_encode_solid(const OmtSenderConfig& config, const VmxApi& api,
+                                                         void* instance, OmtSolidColour colour,
+                                                         std::vector<std::uint8_t>& canvas,
+                                                         std::vector<std::uint8_t>& out, std::size_t at = 0);
 
 }  // namespace pralune

@@ -132,20 +132,32 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
 
 enum class PresenterStep { Unchanged, Waiting, Tried };
 
+// What the presenter feed shows; the number is the kind's byte in the presenter hash. The
+// flags take precedence in this order: logo, black, white, then the pages of a document.
+enum class PresenterKind : std::uint8_t { Nothing = 0, Logo = 1, Black = 2, White = 3, Pages = 4 };
+
+PresenterKind presenter_kind(const FeedScene& s) {
+    if (s.logo) return PresenterKind::Logo;
+    if (s.black) return PresenterKind::Black;
+    if (s.white) return PresenterKind::White;
+    return s.loaded ? PresenterKind::Pages : PresenterKind::Nothing;
+}
+
 PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, std::uint64_t& presenter_hash,
                                 std::optional<std::string>& presenter_error, std::vector<std::uint8_t>& canvas,
                                 Frame& frame) {
     const FeedScene& s = frame.scene;
-    const std::uint8_t kind = s.logo ? 1 : s.black ? 2 : s.white ? 3 : s.loaded ? 4 : 0;
+    const PresenterKind kind = presenter_kind(s);
+    const bool pages = kind == PresenterKind::Pages;
     const bool has_next = s.current_page + 1 < s.page_count;
-    const SharedPageImage next = (kind == 4 && has_next) ? frame.page(s.current_page + 1) : nullptr;
-    const std::uint64_t h =
-        presenter_state_hash(kind, s.current_page, kind == 1 ? s.logo_generation : 0,
-                             std::min(s.page_count, s.current_page + 1), next != nullptr, kind == 4 ? s.generation : 0);
+    const SharedPageImage next = (pages && has_next) ? frame.page(s.current_page + 1) : nullptr;
+    const std::uint64_t h = presenter_state_hash(
+        static_cast<std::uint8_t>(kind), s.current_page, kind == PresenterKind::Logo ? s.logo_generation : 0,
+        std::min(s.page_count, s.current_page + 1), next != nullptr, pages ? s.generation : 0);
     if (h == presenter_hash) return PresenterStep::Unchanged;
 
     SharedPageImage current;
-    if (kind == 4) {
+    if (pages) {
         current = frame.page(s.current_page);
         if (!current) return PresenterStep::Waiting;
     }
@@ -153,9 +165,9 @@ PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, s
 
     std::expected<void, std::string> sent;
     switch (kind) {
-        case 1: sent = send_logo_or_black(sender, frame); break;
-        case 3: sent = sender.send_white(); break;
-        case 4: {
+        case PresenterKind::Logo: sent = send_logo_or_black(sender, frame); break;
+        case PresenterKind::White: sent = sender.send_white(); break;
+        case PresenterKind::Pages: {
             const FeedFormat size = normalize_feed_format(format.width, format.height, format.fps);
             // The senders copy what they are given: the pixels are kept for the next picture.
             auto picture = compose_presenter_feed(size.width, size.height, *current, next.get(), presenter_threads(),
@@ -165,7 +177,8 @@ PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, s
             if (picture) canvas = std::move(picture->pixels);
             break;
         }
-        default: sent = sender.send_black(); break;
+        case PresenterKind::Nothing:
+        case PresenterKind::Black: sent = sender.send_black(); break;
     }
     if (sent) {
         presenter_hash = h;

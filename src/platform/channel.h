@@ -9,6 +9,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace pralune {
@@ -89,6 +90,23 @@ public:
         lock.unlock();
         state_->changed.notify_all();
         return {};
+    }
+
+    // Queues `value` at once; on a full bounded channel the oldest queued value makes room
+    // and is given back, so the receiver finds the newest values.
+    std::expected<std::optional<T>, SendError> send_replacing(T value) {
+        if (!state_) return std::unexpected(SendError::Disconnected);
+        std::optional<T> displaced;
+        std::unique_lock lock(state_->mutex);
+        if (!state_->receiver_alive) return std::unexpected(SendError::Disconnected);
+        if (state_->capacity != 0 && state_->queue.size() >= state_->capacity) {
+            displaced.emplace(std::move(state_->queue.front()));
+            state_->queue.pop_front();
+        }
+        state_->queue.push_back(std::move(value));
+        lock.unlock();
+        state_->changed.notify_all();
+        return displaced;
     }
 
     // A try_send now would queue its value: the receiver is alive and there is room.

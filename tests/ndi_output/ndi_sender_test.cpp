@@ -195,6 +195,24 @@ TEST_F(NdiSenderTest, SolidPicturesAndConfigure) {
     }));
 }
 
+// At one frame per second a page turn would wait up to a second for the next tick. A
+// picture written just as a tick falls due goes out with that tick, so a few pictures are
+// tried: each one waited for the tick would come a whole period after the frame before.
+TEST_F(NdiSenderTest, ANewPictureIsSentAtOnceNotAtTheNextTick) {
+    NdiSender sender = start(16, 8, 1);
+    ASSERT_TRUE(standin().wait_for_frame([](auto&, auto& px) { return test::all_pixels_are(px, 0, 0, 0, 255); }));
+    std::vector<std::int64_t> gaps_ns;
+    for (bool white : {true, false, true}) {
+        ASSERT_TRUE(sender.send_solid(white).has_value());
+        const std::uint8_t v = white ? 255 : 0;
+        ASSERT_TRUE(standin().wait_for_frame([&](auto&, auto& px) { return test::all_pixels_are(px, v, v, v, 255); }, 5s));
+        const auto frames = standin().recent_frames(2);
+        ASSERT_EQ(frames.size(), 2u);
+        gaps_ns.push_back(frames[1].received_ns - frames[0].received_ns);
+    }
+    EXPECT_LT(*std::min_element(gaps_ns.begin(), gaps_ns.end()), 1'000'000'000) << "sent before the tick a second on";
+}
+
 TEST_F(NdiSenderTest, TallyReportedByTheRuntimeShowsInTally) {
     NdiSender sender = start(16, 8, 60);
     EXPECT_EQ(sender.tally(), (NdiTally{false, false}));

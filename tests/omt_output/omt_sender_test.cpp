@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
 #include "fake_announcer.h"
+#include "omt_output/omt_feed_sender.h"
 #include "omt_output/omt_wire.h"
+#include "outputs/feed_driver.h"
 #include "platform/program_path.h"
 #include "platform/tcp_socket.h"
 #include "support/omt_test_receiver.h"
@@ -190,21 +193,27 @@ TEST(OmtSender, UnsubscribeStopsPacketsAndKeepsTheConnection) {
     EXPECT_TRUE(receiver.read_packet(2s));
 }
 
-TEST(OmtSender, FirstOfferWaitsWhileNobodyIsSubscribedAndTheNextIsRefused) {
+std::size_t encodes(const std::string& journal) {
+    std::size_t n = 0;
+    for (std::size_t at = journal.find("encode "); at != std::string::npos; at = journal.find("encode ", at + 1)) ++n;
+    return n;
+}
+
+TEST(OmtSender, WhileNobodyIsSubscribedANewerOfferTakesTheQueuedOnesPlace) {
     test::StandinJournal journal;
     auto run = start({"Didev", 8, 8, 30, 0, 0});
     const auto port = port_of(run);
     ASSERT_TRUE(run.sender.send_black());
-    EXPECT_EQ(run.sender.send_white().error(), BUSY);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(run.sender.send_white()) << "a picture nobody saw gives way to a newer one";
     PageImage page{std::vector<std::uint8_t>(8 * 8 * 4, 200), 8, 8};
-    EXPECT_EQ(run.sender.send_frame(page, {}, std::nullopt).error(), BUSY) << "the copy is made, the offer refused";
-    EXPECT_EQ(journal.lines().find("encode"), std::string::npos);
+    ASSERT_TRUE(run.sender.send_frame(page, {}, std::nullopt));
+    EXPECT_TRUE(run.sender.has_room());
 
     auto receiver = connect_subscribed(port);
     const auto first = receiver.read_packet(2s);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(all_pixels(first->payload, {0, 0, 0, 255})) << "the waiting first offer goes out first";
+    EXPECT_TRUE(all_pixels(first->payload, {200, 200, 200, 255})) << "the newest offer goes out first";
+    EXPECT_EQ(encodes(journal.lines()), 1u) << "the pictures nobody saw were never encoded";
     ASSERT_TRUE(offer_until_taken(run.sender, [](OmtSender& s) { return s.send_white().has_value(); }));
     bool white = false;
     for (int i = 0; i < 30 && !white; ++i) {
@@ -214,6 +223,72 @@ TEST(OmtSender, FirstOfferWaitsWhileNobodyIsSubscribedAndTheNextIsRefused) {
     }
     EXPECT_TRUE(white);
     EXPECT_EQ(run.sender.last_error(), std::nullopt);
+}
+
+// The feed driver over the real sender: a receiver that comes after two turns nobody
+// watched first gets the page now shown, not the one offered first.
+TEST(OmtFeed, ANewReceiverFirstGetsTheCurrentPageAfterTurnsNobodyWatched) {
+    auto log = std::make_shared<test::FakeAnnouncements>();
+    FeedStarters starters;
+    starters.omt = [log](const OmtFeedSettings& settings) {
+        OmtSenderHooks hooks;
+        hooks.vmx_candidates = std::vector<std::string>{test::standin_vmx_path()};
+        hooks.announce.announcer = test::fake_announcer_factory(log);
+        return start_omt_feed(settings, std::move(hooks));
+    };
+    PageLruCache cache;
+    for (std::uint8_t p = 0; p < 3; ++p) {
+        const auto level = static_cast<std::uint8_t>(40 * (p + 1));
+        cache.insert(p, std::make_shared<PageImage>(PageImage{std::vector<std::uint8_t>(8 * 8 * 4, level), 8, 8}));
+    }
+    NdiOutputs ndi;
+    OmtOutputs omt;
+    FeedSettings settings;
+    settings.mode = FeedMode::Omt;
+    settings.omt_name = "OA";
+    settings.omt_format = {8, 8, 30};
+    FeedScene scene;
+    scene.cache = &cache;
+    scene.page_count = 3;
+    scene.generation = 1;
+    scene.loaded = true;
+    auto now = Clock::now();
+    for (std::uint64_t page : {0, 1, 2}) {
+        scene.current_page = page;
+        (void)drive_network_feeds(ndi, omt, settings, scene, starters, now += 16ms);
+    }
+    auto receiver = connect_subscribed(log->wait_for_port().value());
+    const auto first = receiver.read_packet(5s);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(all_pixels(first->payload, {120, 120, 120, 255})) << "page 2, the one shown";
+}
+
+// At one frame per second a page turn would wait up to a second for the next send. An
+// offer taken just as a repeat falls due goes out with it, so a few pictures are tried.
+TEST(OmtSender, ANewPictureGoesOutAtOnceNotAtTheNextFramePeriod) {
+    auto run = start({"Didev", 8, 8, 1, 0, 0});
+    auto receiver = connect_subscribed(port_of(run));
+    ASSERT_TRUE(run.sender.send_black());
+    auto previous = receiver.read_packet(5s);
+    ASSERT_TRUE(previous);
+    std::vector<std::uint64_t> gaps;
+    for (bool white : {true, false, true}) {
+        ASSERT_TRUE(offer_until_taken(run.sender, [&](OmtSender& s) {
+            return (white ? s.send_white() : s.send_black()).has_value();
+        }));
+        const std::uint8_t v = white ? 255 : 0;
+        std::optional<test::OmtReceivedPacket> next;
+        for (int i = 0; i < 5 && !next; ++i) {
+            auto p = receiver.read_packet(5s);
+            ASSERT_TRUE(p);
+            if (all_pixels(p->payload, {v, v, v, 255})) next = std::move(p);
+            else previous = std::move(p);
+        }
+        ASSERT_TRUE(next);
+        gaps.push_back(next->timestamp - previous->timestamp);
+        previous = std::move(next);
+    }
+    EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 10'000'000u) << "sent before the repeat due a second on";
 }
 
 TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/scoped_env.h"
@@ -80,6 +81,16 @@ TEST(VmxApi, LoadsFromAPrivateTemporaryFolder) {
     EXPECT_NE(api->save_to, nullptr);
 }
 
+// A solid picture's payload, encoded into fresh buffers.
+std::expected<std::vector<std::uint8_t>, std::string> solid_payload(const OmtSenderConfig& config, const VmxApi& api,
+                                                                    void* instance, OmtSolidColour colour) {
+    std::vector<std::uint8_t> canvas, out;
+    const auto n = omt_encode_solid(config, api, instance, colour, canvas, out);
+    if (!n) return std::unexpected(n.error());
+    out.resize(*n);
+    return out;
+}
+
 TEST(VmxApi, EncoderGetsProfileColourSpaceQualityAndStride) {
     const auto api = load_vmx_api({test::standin_vmx_path()}).value();
     struct Case {
@@ -97,7 +108,7 @@ TEST(VmxApi, EncoderGetsProfileColourSpaceQualityAndStride) {
         {
             auto encoder = VmxEncoder::create(config, api);
             ASSERT_TRUE(encoder) << encoder.error();
-            const auto white = omt_encode_solid(config, api, encoder->instance(), OmtSolidColour::White);
+            const auto white = solid_payload(config, api, encoder->instance(), OmtSolidColour::White);
             ASSERT_TRUE(white) << white.error();
             EXPECT_EQ(white->size(), std::size_t{c.width} * c.height * 4);
             EXPECT_TRUE(std::all_of(white->begin(), white->end(), [](std::uint8_t b) { return b == 255; }));
@@ -106,8 +117,22 @@ TEST(VmxApi, EncoderGetsProfileColourSpaceQualityAndStride) {
     }
     const OmtSenderConfig config{"t", 2, 2, 30, 0, 0};
     auto encoder = VmxEncoder::create(config, api).value();
-    const auto black = omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black).value();
+    const auto black = solid_payload(config, api, encoder.instance(), OmtSolidColour::Black).value();
     EXPECT_EQ(black, (std::vector<std::uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}));
+}
+
+TEST(VmxApi, PicturesAreSavedAfterThePacketHeadInTheKeptBuffer) {
+    const auto api = load_vmx_api({test::standin_vmx_path()}).value();
+    const OmtSenderConfig config{"t", 4, 2, 30, 0, 1};
+    auto encoder = VmxEncoder::create(config, api).value();
+    std::vector<std::uint8_t> canvas, packet(48, 7);
+    ASSERT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::White, canvas, packet, 48), 32u);
+    const std::uint8_t* memory = packet.data();
+    ASSERT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black, canvas, packet, 48), 32u);
+    EXPECT_EQ(packet.data(), memory) << "the second picture takes the first one's place";
+    EXPECT_TRUE(std::all_of(packet.begin(), packet.begin() + 48, [](std::uint8_t b) { return b == 7; }))
+        << "the head in front is left alone";
+    EXPECT_EQ(std::vector<std::uint8_t>(packet.begin() + 48, packet.begin() + 52), (std::vector<std::uint8_t>{0, 0, 0, 255}));
 }
 
 TEST(VmxApi, CodecFailuresGiveTheirTexts) {
@@ -126,11 +151,11 @@ TEST(VmxApi, CodecFailuresGiveTheirTexts) {
     auto encoder = VmxEncoder::create(config, api).value();
     for (const auto& c : cases) {
         test::ScopedEnv fail(c.variable, c.value);
-        EXPECT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black).error(), c.text);
+        EXPECT_EQ(solid_payload(config, api, encoder.instance(), OmtSolidColour::Black).error(), c.text);
     }
     {
         test::ScopedEnv fail("PRALUNE_STANDIN_VMX_SAVE_RESULT", "1000000");
-        EXPECT_EQ(omt_encode_solid(config, api, encoder.instance(), OmtSolidColour::Black)->size(), 64u)
+        EXPECT_EQ(solid_payload(config, api, encoder.instance(), OmtSolidColour::Black)->size(), 64u)
             << "a codec that claims more than the buffer is cut to the buffer";
     }
     test::ScopedEnv fail("PRALUNE_STANDIN_VMX_CREATE_NULL", "1");
@@ -142,7 +167,8 @@ TEST(VmxApi, SizesBeyondTheCodecsI32FieldsAreRefused) {
     test::StandinJournal journal;
     const OmtSenderConfig config{"t", 600'000'000, 2, 30, 0, 0};
     EXPECT_EQ(VmxEncoder::create(config, api).error(), "OMT: tamanho de vídeo grande demais (600000000x2)");
-    EXPECT_EQ(vmx_encode(config, api, nullptr, {}).error(), "OMT: tamanho de vídeo grande demais (600000000x2)");
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(vmx_encode(config, api, nullptr, {}, out).error(), "OMT: tamanho de vídeo grande demais (600000000x2)");
     EXPECT_EQ(journal.lines(), "") << "the codec is never called with such sizes";
 }
 

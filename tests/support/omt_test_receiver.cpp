@@ -116,11 +116,13 @@ bool OmtTestReceiver::fill(std::size_t count, std::chrono::steady_clock::time_po
 std::optional<OmtReceivedPacket> OmtTestReceiver::read_packet(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (!fill(16, deadline)) return std::nullopt;
+    const auto head_at = std::chrono::steady_clock::now();
     const auto data_length = le<std::int32_t>(buffer_, 12);
     if (data_length < 32) return std::nullopt;  // not a video packet: the stream is out of line
     const std::size_t total = 16 + static_cast<std::size_t>(data_length);
     if (!fill(total, deadline)) return std::nullopt;
     OmtReceivedPacket p = omt_decode_packet_head(buffer_);
+    p.head_at = head_at;
     p.payload.assign(buffer_.begin() + 48, buffer_.begin() + static_cast<std::ptrdiff_t>(total));
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(total));
     return p;

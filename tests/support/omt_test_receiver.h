@@ -25,6 +25,7 @@ struct OmtReceivedPacket {
     std::uint32_t codec = 0, width = 0, height = 0, flags = 0;
     std::int32_t frame_rate_n = 0, frame_rate_d = 0, color_space = 0;
     float aspect_ratio = 0.0f;
+    std::chrono::steady_clock::time_point head_at;  // when its first 16 bytes were in
 };
 
 // Decodes the 48 header bytes; the payload is left empty.

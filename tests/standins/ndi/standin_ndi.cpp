@@ -138,6 +138,13 @@ __attribute__((visibility("default"))) void NDIlib_send_send_video_v2(void* inst
     f.metadata_null = frame->metadata == nullptr;
     f.timestamp = frame->timestamp;
     f.received_ns = steady_ns();
+    f.sender = static_cast<const Instance*>(instance)->id;
+    if (frame->data != nullptr && frame->xres > 0 && frame->yres > 0 && frame->line_stride_in_bytes > 0) {
+        std::memcpy(&f.centre_pixel,
+                    frame->data + static_cast<std::ptrdiff_t>(frame->yres / 2) * frame->line_stride_in_bytes +
+                        static_cast<std::ptrdiff_t>(frame->xres / 2) * 4,
+                    4);
+    }
     std::lock_guard lock(record().mutex);
     Record& r = record();
     ++r.counts.frames;

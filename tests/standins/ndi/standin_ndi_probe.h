@@ -42,6 +42,8 @@ struct StandinNdiFrame {
     bool metadata_null;
     std::int64_t timestamp;
     std::int64_t received_ns;  // steady clock
+    std::int32_t sender;        // the sender's creation number, counted from 1 since the last reset
+    std::uint32_t centre_pixel; // the 4 bytes of the picture's centre pixel, as a little-endian value
 };
 
 typedef void (*StandinNdiResetFn)();
