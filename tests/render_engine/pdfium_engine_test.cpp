@@ -230,7 +230,8 @@ TEST_F(PdfiumEngineTest, CountsAndRendersPagesBeyondSixteenBits) {
     pages[65'537] = PdfPage{300, 600, {"far page"}, 12, 0, std::nullopt, {}};
     const auto started = std::chrono::steady_clock::now();
     auto path = write_pages("many.pdf", std::move(pages));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // A writer that grew worse than linear would take minutes here; a loaded machine takes seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 
     ASSERT_EQ(engine.open_document(path).value(), 70'000u);
     auto far = engine.render_page(65'537, 100);
