@@ -181,6 +181,9 @@ struct BenchApp final : pralune::platform::ShellApp {
         frames.note_state(state_of(*app));
         if (frames.close_asked()) pralune::ui::close_main_window(*app, port);
     }
+    void wake(pralune::platform::FramePort& port, std::chrono::steady_clock::time_point now) override {
+        app->wake(port, now);
+    }
 };
 
 std::expected<std::string, std::string> xdotool(std::vector<std::string> args) {

@@ -18,6 +18,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <deque>
 #include <map>
 
 #include "platform_window/gl_driver_facts.h"
@@ -60,18 +61,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What the pointer did over one window, in arrival order.
+struct PointerEvent {
+    enum class Kind { Motion, Press, Release, Enter, Leave };
+    Kind kind = Kind::Motion;
+    ImVec2 at{};     // Motion, Press, Release
+    int button = 0;  // Press, Release: the GUI's button index
+};
+
+// The GUI's index of an SDL mouse button; the GUI knows three.
+std::optional<int> gui_button(Uint8 sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return std::nullopt;
+    }
+}
+
 // One native window with its own GUI context; all windows share the one GL context.
 struct NativeWindow {
     SDL_Window* window = nullptr;
     ImGuiContext* gui = nullptr;
     WindowInput input;
     bool backends_ready = false;
-    // The pointer as this window's own motion events report it. The back end reads the
-    // global pointer instead, which SDL does not update while it captures the mouse for a
-    // drag, so a drag would never move.
+    // The pointer and buttons as this window's own events report them, handed to the GUI
+    // frame by frame. The back end reads the global pointer instead, which SDL does not
+    // update while it captures the mouse for a drag, so a drag would never move; and it
+    // reads the buttons as they are when the frame begins, so two clicks between two frames
+    // made one.
+    std::deque<PointerEvent> pointer_events;  // not yet handed to the GUI
     std::optional<ImVec2> pointer;
     bool pointer_inside = false;
-    int buttons_down = 0;
+    std::array<bool, 3> buttons{};  // held, as the GUI was told
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
@@ -155,7 +177,8 @@ public:
         request_repaint();
         while (!closing_) {
             wait_for_work();
-            frame();
+            serve_wakes();
+            if (frame_due()) frame();
         }
         app_.reset();
         return {};
@@ -189,6 +212,9 @@ public:
 
     void request_repaint() override { schedule(Clock::now()); }
     void request_repaint_after(std::chrono::milliseconds delay) override { schedule(Clock::now() + delay); }
+    void request_wake_at(Clock::time_point when) override {
+        if (std::find(wakes_.begin(), wakes_.end(), when) == wakes_.end()) wakes_.push_back(when);
+    }
 
     void send_command(ViewportCommand command) override {
         switch (command) {
@@ -234,23 +260,42 @@ private:
     void schedule(Clock::time_point when) {
         if (std::find(deadlines_.begin(), deadlines_.end(), when) == deadlines_.end()) deadlines_.push_back(when);
     }
+    // The next time a frame or a wake falls due.
     std::optional<Clock::time_point> next_deadline() const {
-        if (deadlines_.empty()) return std::nullopt;
-        return *std::min_element(deadlines_.begin(), deadlines_.end());
+        std::optional<Clock::time_point> next;
+        for (const auto& list : {&deadlines_, &wakes_}) {
+            if (list->empty()) continue;
+            const auto first = *std::min_element(list->begin(), list->end());
+            if (!next || first < *next) next = first;
+        }
+        return next;
+    }
+    bool frame_due() const {
+        const auto now = Clock::now();
+        return std::any_of(deadlines_.begin(), deadlines_.end(), [&](Clock::time_point t) { return t <= now; });
     }
 
     void wait_for_work() {
         SDL_Event event;
-        if (const auto next_frame = next_deadline()) {
+        if (const auto next = next_deadline()) {
             const auto now = Clock::now();
-            if (*next_frame > now) {
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next_frame - now).count();
+            if (*next > now) {
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
                 if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(ms, 1 << 30)))) handle(event);
             }
         } else if (SDL_WaitEvent(&event)) {
             handle(event);
         }
         while (SDL_PollEvent(&event)) handle(event);
+    }
+
+    // Wakes that are due are served by one call; the application asks for a frame if it
+    // wants one.
+    void serve_wakes() {
+        const auto now = Clock::now();
+        if (std::erase_if(wakes_, [&](Clock::time_point t) { return t <= now; }) == 0) return;
+        ImGui::SetCurrentContext(main_.gui);
+        app_->wake(*this, now);
     }
 
     NativeWindow* window_of(Uint32 id) {
@@ -282,8 +327,7 @@ private:
     void handle(const SDL_Event& e) {
         const Clock::time_point arrived = observer_ ? Clock::now() : Clock::time_point{};
         // Input changes what the GUI shows; draw this frame and one more for it to settle.
-        request_repaint();
-        settle_frames_ = 2;
+        keep_drawing();
         if (e.type == SDL_QUIT) {
             main_.input.close_requested = true;
             return;
@@ -300,39 +344,80 @@ private:
             target->input.close_requested = true;
         } else if (e.type == SDL_KEYDOWN) {
             const Key key = key_from_sdl(e.key.keysym.sym);
-            if (key != Key::None) target->input.keys_pressed.push_back(key);
+            if (key != Key::None) target->input.keys_pressed.push_back(KeyPress{key, e.key.repeat != 0});
             if (observer_ && key != Key::None && target == &main_) timing_.keys.push_back({key, arrived});
         } else if (e.type == SDL_MOUSEMOTION) {
-            target->pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            target->pointer_inside = true;
+            const ImVec2 at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            target->pointer_events.push_back({PointerEvent::Kind::Motion, at});
             if (observer_ && target == &main_ && !timing_.first_motion) timing_.first_motion = arrived;
-        } else if (e.type == SDL_MOUSEBUTTONDOWN) {
-            ++target->buttons_down;
-            target->pointer = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        } else if (e.type == SDL_MOUSEBUTTONUP) {
-            target->buttons_down = std::max(0, target->buttons_down - 1);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+            if (const auto button = gui_button(e.button.button)) {
+                const ImVec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                const auto kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Press : PointerEvent::Kind::Release;
+                target->pointer_events.push_back({kind, at, *button});
+            }
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
-            target->pointer_inside = true;
+            target->pointer_events.push_back({PointerEvent::Kind::Enter});
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
-            target->pointer_inside = false;
+            target->pointer_events.push_back({PointerEvent::Kind::Leave});
         } else if (e.type == SDL_DROPFILE && e.drop.file) {
             target->input.dropped_files.emplace_back(e.drop.file);
             SDL_free(e.drop.file);
         }
     }
 
-    void begin_frame(NativeWindow& win) {
+    // Hands the GUI the pointer events of one frame. A frame ends with a button change, and
+    // a release comes in a frame of its own: the GUI sees each press and each release at the
+    // place where it happened, and motions between them with the button held, however fast
+    // they came. False when events are left for the next frames.
+    static bool take_pointer_events(NativeWindow& win) {
+        bool took = false;
+        while (!win.pointer_events.empty()) {
+            const PointerEvent e = win.pointer_events.front();
+            if (e.kind == PointerEvent::Kind::Release && took) break;
+            win.pointer_events.pop_front();
+            took = true;
+            switch (e.kind) {
+                case PointerEvent::Kind::Motion:
+                    win.pointer = e.at;
+                    win.pointer_inside = true;
+                    break;
+                case PointerEvent::Kind::Enter: win.pointer_inside = true; break;
+                case PointerEvent::Kind::Leave: win.pointer_inside = false; break;
+                case PointerEvent::Kind::Press:
+                case PointerEvent::Kind::Release:
+                    win.pointer = e.at;
+                    win.buttons[static_cast<std::size_t>(e.button)] = e.kind == PointerEvent::Kind::Press;
+                    return win.pointer_events.empty();
+            }
+        }
+        return true;
+    }
+
+    // False when pointer events are left for the next frames.
+    bool begin_frame(NativeWindow& win) {
         ImGui::SetCurrentContext(win.gui);
         SDL_GL_MakeCurrent(win.window, gl_);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        const bool all_taken = take_pointer_events(win);
         ImGuiIO& io = ImGui::GetIO();
-        if (win.pointer && (win.pointer_inside || win.buttons_down > 0)) {
+        const bool held = std::find(win.buttons.begin(), win.buttons.end(), true) != win.buttons.end();
+        for (std::size_t b = 0; b < win.buttons.size(); ++b) io.MouseDown[b] = win.buttons[b];
+        if (win.pointer && (win.pointer_inside || held)) {
             io.MousePos = *win.pointer;
         } else if (win.pointer) {
             io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         }
         ImGui::NewFrame();
+        if (!all_taken) keep_drawing();
+        return all_taken;
+    }
+
+    // Draws the next frame and one more after it, for what it changes to show.
+    void keep_drawing() {
+        request_repaint();
+        settle_frames_ = 2;
     }
 
     // With `rendered` (measurements) the renderer finishes before the swap, and the time is
@@ -449,7 +534,7 @@ private:
             sec.wanted = std::move(wanted);
             if (!unchanged) {
                 const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
-                begin_frame(sec.native);
+                const bool all_taken = begin_frame(sec.native);
                 WindowInput input = std::move(sec.native.input);
                 sec.native.input = WindowInput{};
                 input.now = Clock::now();
@@ -458,7 +543,7 @@ private:
                 Clock::time_point rendered{};
                 end_frame(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
                 if (observer_) timing_.secondaries.push_back({sec.wanted.key, began, rendered, finished(sec.native)});
-                sec.native.touched = false;
+                sec.native.touched = !all_taken;
                 sec.drawn_content = sec.wanted.content;
             }
             kept.emplace(sec.wanted.key, std::move(sec));
@@ -552,6 +637,7 @@ private:
     std::map<std::string, Secondary> secondaries_;
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<Clock::time_point> deadlines_;
+    std::vector<Clock::time_point> wakes_;
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;
     std::uint64_t texture_serial_ = 0;

@@ -2,7 +2,9 @@
 // The window shell: native windows with an OpenGL context and an immediate-mode GUI
 // (SDL2 + OpenGL 3 + Dear ImGui). It runs the event loop on the calling thread, calls the
 // application's update once per frame of the main window, and sleeps between frames until
-// input arrives or a repaint that was asked for falls due, so an idle window costs nothing.
+// input arrives or a repaint or wake that was asked for falls due, so an idle window costs
+// nothing. After input it draws until one frame has followed the last input the GUI was
+// handed, so what the input changed is on screen.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -71,11 +73,19 @@ struct Screenshot {
     std::vector<std::uint8_t> rgba;
 };
 
+// One press of a key, or a repeat the keyboard sent while the key was held.
+struct KeyPress {
+    Key key = Key::None;
+    bool repeat = false;
+    constexpr KeyPress(Key k = Key::None, bool is_repeat = false) : key(k), repeat(is_repeat) {}
+    bool operator==(const KeyPress&) const = default;
+};
+
 // What one window received since its previous frame. Written by the shell.
 struct WindowInput {
     std::chrono::steady_clock::time_point now{};
     bool close_requested = false;             // the user asked to close this window
-    std::vector<Key> keys_pressed;            // presses in arrival order, key repeats included
+    std::vector<KeyPress> keys_pressed;       // every press and repeat, in arrival order
     std::vector<std::string> dropped_files;   // paths dropped on this window
     std::optional<Screenshot> screenshot;     // the picture asked for with ViewportCommand::Screenshot
     bool text_input_active = false;           // a text field of this window has the keyboard
@@ -158,6 +168,8 @@ public:
                                        std::vector<std::uint8_t> premultiplied_rgba) = 0;
     virtual void request_repaint() = 0;
     virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
+    // Calls ShellApp::wake at `when` (or soon after) without drawing a frame for it.
+    virtual void request_wake_at(std::chrono::steady_clock::time_point when) = 0;
     virtual void send_command(ViewportCommand command) = 0;
     virtual void show_secondary(SecondaryWindow window) = 0;
 };
@@ -168,6 +180,13 @@ public:
     // Called once per frame of the main window, with its GUI context current, between the
     // toolkit's start and end of the frame.
     virtual void update(FramePort& port, const WindowInput& input) = 0;
+    // Called between frames, with no GUI frame begun, once a time asked for with
+    // FramePort::request_wake_at has come. Draws nothing: a frame follows only when this asks
+    // for a repaint. Only the port's requests may be used here.
+    virtual void wake(FramePort& port, std::chrono::steady_clock::time_point now) {
+        (void)port;
+        (void)now;
+    }
 };
 
 // The renderer of the shell's OpenGL context.

@@ -4,6 +4,7 @@
 //
 // Threads: UI thread only. The workers are reached through channels, the audience window
 // through the shared audience queue.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -147,6 +148,7 @@ struct App final : platform::ShellApp {
     std::optional<PenDrag> pen_drag;
     std::vector<std::string> held_dropped_files;        // dropped in a frame that V cut short
     bool qa_done = false;                                // the capture ended, one way or the other
+    std::array<std::string, 2> figures_shown;            // the status bar's CPU and memory texts as last drawn
     PanelMemory panel_memory;
     FontSet fonts;
     AppServices services;
@@ -158,6 +160,8 @@ struct App final : platform::ShellApp {
     ~App() override;
 
     void update(platform::FramePort& port, const platform::WindowInput& input) override;
+    // Between frames: the system figures' refresh, drawn only when a shown figure changed.
+    void wake(platform::FramePort& port, Clock::time_point now) override;
 
     // Releases the owning fields in the order of PRALUNE_APP_OWNING_FIELDS; the destructor
     // calls it. `trace` (tests) hears the name of each field once it is released.

@@ -65,6 +65,8 @@ void apply_theme(bool dark_mode) {
     style.WindowRounding = 20.0f;
 }
 
+void App::wake(platform::FramePort& port, Clock::time_point now) { wake_for_system_figures(*this, port, now); }
+
 void App::update(platform::FramePort& port, const platform::WindowInput& input) {
     const Clock::time_point now = input.now;
     FrameContext frame{port, input, now};

@@ -20,6 +20,8 @@ struct App;
 inline constexpr std::chrono::milliseconds BUSY_REPAINT{50};
 inline constexpr std::chrono::seconds QA_SCREENSHOT_DELAY{4};
 inline constexpr std::chrono::seconds UPDATE_RECHECK{21'600};
+// The figures are refreshed once more than a second has passed.
+inline constexpr std::chrono::milliseconds SYSTEM_FIGURES_WAKE{1001};
 
 // Strictly more than `limit` has passed.
 bool more_than(std::chrono::steady_clock::duration elapsed, std::chrono::steady_clock::duration limit);
@@ -40,14 +42,20 @@ void end_loading_transition(App& app);
 void drop_textures_of_other_path(App& app);
 void handle_thumbnail_results(App& app, platform::FramePort& port);
 void send_thumbnail_jobs(App& app);
+// Refreshes the CPU and memory figures when due, notes them as shown by this frame and asks
+// for a wake at the next refresh.
 void refresh_system_figures(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
-// The configured next key, Space or Page Down was pressed on the main window.
-bool next_key_pressed(const platform::WindowInput& input, platform::Key next_key);
-// The configured previous key or Page Up was pressed on the main window.
-bool prev_key_pressed(const platform::WindowInput& input, platform::Key prev_key);
-// The input step: Escape, the audience queue, the shortcut keys, F5 and V (the keys only
-// while no text field has the keyboard). False when V stopped a running player: the frame
-// ends then with end_frame_after_player_stop.
+// The wake between frames: refreshes the figures when due and asks for a frame only when a
+// shown figure changed, then for the next wake.
+void wake_for_system_figures(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
+// The press is of the configured next key, Space or Page Down.
+bool next_key_pressed(platform::KeyPress press, platform::Key next_key);
+// The press is of the configured previous key or Page Up.
+bool prev_key_pressed(platform::KeyPress press, platform::Key prev_key);
+// The input step: the audience queue, then every key press in arrival order: Escape, the
+// shortcut keys, F5 and V. While a text field has the keyboard only Escape, Page Up and
+// Page Down act; a key's repeats act only as steps. False when V stopped a running player:
+// the frame ends then with end_frame_after_player_stop.
 bool input_step(App& app, const platform::WindowInput& input, std::chrono::steady_clock::time_point now);
 // The end of a frame that V cut short: its dropped files wait for the next frame, and the
 // audience window stays up.

@@ -12,6 +12,7 @@
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/audience_window.h"
+#include "ui/header_bar.h"
 #include "ui/path_hash.h"
 #include "ui/playlist_ops.h"
 #include "ui/slide_media.h"
@@ -22,10 +23,7 @@ namespace pralune::ui {
 namespace {
 
 using platform::Key;
-
-bool pressed(const platform::WindowInput& input, Key key) {
-    return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), key) != input.keys_pressed.end();
-}
+using platform::KeyPress;
 
 // Makes one of the three cuts exclusive when it is switched on.
 void toggle_cut(Controller& c, bool Controller::*flag) {
@@ -81,6 +79,33 @@ void apply_audience_command(App& app, AudienceCommand command, Clock::time_point
             app.presenting_since.reset();
             break;
     }
+}
+
+// One key press on the main window. False when V stopped a running player.
+bool apply_key(App& app, KeyPress press, bool typing) {
+    const Key key = press.key;
+    if (key == Key::Escape) app.presenting = false;
+    // While a text field has the keyboard, letters, arrows and Space are typing. Its fields
+    // hold one line, where Page Up and Page Down do nothing: the clicker keeps working.
+    if (typing && key != Key::PageUp && key != Key::PageDown) return true;
+    // A held key repeats the steps, never the toggles.
+    const bool toggles = !press.repeat;
+    const Preferences& prefs = app.preferences;
+    if (!app.video_player) {
+        if (next_key_pressed(press, prefs.next_key)) next_step(app);
+        if (prev_key_pressed(press, prefs.prev_key)) previous_step(app);
+        if (toggles && key == prefs.black_key) toggle_cut(app.controller, &Controller::screen_black);
+        if (toggles && key == prefs.white_key) toggle_cut(app.controller, &Controller::screen_white);
+        if (toggles && key == prefs.logo_key) toggle_cut(app.controller, &Controller::screen_logo);
+        if (toggles && key == Key::F5) app.presenting = !app.presenting;
+    }
+    if (!toggles || key != Key::V) return true;
+    if (app.video_player) {
+        stop_slide_video(app);
+        return false;
+    }
+    play_slide_video(app);
+    return true;
 }
 
 // The logo takes exactly the pixel form of a rendered page.
@@ -304,19 +329,26 @@ void send_thumbnail_jobs(App& app) {
 }
 
 void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_point now) {
-    if (app.render_profile.refresh_if_due(now)) port.request_repaint();
+    (void)app.render_profile.refresh_if_due(now);
+    // This frame's status bar draws them.
+    app.figures_shown = system_figure_texts(app.render_profile);
+    port.request_wake_at(app.render_profile.last_refresh + SYSTEM_FIGURES_WAKE);
 }
 
-bool next_key_pressed(const platform::WindowInput& input, Key next_key) {
-    return pressed(input, next_key) || pressed(input, Key::Space) || pressed(input, Key::PageDown);
+void wake_for_system_figures(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (app.render_profile.refresh_if_due(now) && system_figure_texts(app.render_profile) != app.figures_shown) {
+        port.request_repaint();
+    }
+    port.request_wake_at(app.render_profile.last_refresh + SYSTEM_FIGURES_WAKE);
 }
 
-bool prev_key_pressed(const platform::WindowInput& input, Key prev_key) {
-    return pressed(input, prev_key) || pressed(input, Key::PageUp);
+bool next_key_pressed(KeyPress press, Key next_key) {
+    return press.key == next_key || press.key == Key::Space || press.key == Key::PageDown;
 }
+
+bool prev_key_pressed(KeyPress press, Key prev_key) { return press.key == prev_key || press.key == Key::PageUp; }
 
 bool input_step(App& app, const platform::WindowInput& input, Clock::time_point now) {
-    if (pressed(input, Key::Escape)) app.presenting = false;
     std::vector<AudienceCommand> commands;
     if (app.audience_queue) {
         // A poisoned lock leaves the queue as it is, for good.
@@ -327,22 +359,11 @@ bool input_step(App& app, const platform::WindowInput& input, Clock::time_point 
         if (app.video_player && command != AudienceCommand::Close) continue;
         apply_audience_command(app, command, now);
     }
-    // While a text field has the keyboard, letters, arrows and Space are typing.
-    if (input.text_input_active) return true;
-    const Preferences& prefs = app.preferences;
-    if (!app.video_player) {
-        if (next_key_pressed(input, prefs.next_key)) next_step(app);
-        if (prev_key_pressed(input, prefs.prev_key)) previous_step(app);
-        if (pressed(input, prefs.black_key)) toggle_cut(app.controller, &Controller::screen_black);
-        if (pressed(input, prefs.white_key)) toggle_cut(app.controller, &Controller::screen_white);
-        if (pressed(input, prefs.logo_key)) toggle_cut(app.controller, &Controller::screen_logo);
-        if (pressed(input, Key::F5)) app.presenting = !app.presenting;
+    // Every press acts, in the order the presses came: two presses of one key between two
+    // frames are two steps. The queued commands came before them, in the last frame.
+    for (const KeyPress& press : input.keys_pressed) {
+        if (!apply_key(app, press, input.text_input_active)) return false;
     }
-    if (pressed(input, Key::V) && app.video_player) {
-        stop_slide_video(app);
-        return false;
-    }
-    if (pressed(input, Key::V)) play_slide_video(app);
     return true;
 }
 

@@ -17,10 +17,6 @@ using platform::Key;
 
 constexpr std::chrono::milliseconds SPINNER_FRAME{33};
 
-bool pressed(const platform::WindowInput& input, Key key) {
-    return std::find(input.keys_pressed.begin(), input.keys_pressed.end(), key) != input.keys_pressed.end();
-}
-
 // FNV-1a over the values the window shows.
 struct ContentHash {
     std::uint64_t value = 0xcbf29ce484222325ull;
@@ -130,13 +126,17 @@ void show_audience_window(App& app, platform::FramePort& port, Clock::time_point
 
 std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, Key logo_key, bool key_guard) {
     std::vector<AudienceCommand> commands;
-    if (pressed(input, Key::Escape)) commands.push_back(AudienceCommand::Close);
-    if (!key_guard && pressed(input, Key::F5)) commands.push_back(AudienceCommand::TogglePresenting);
-    if (!key_guard && pressed(input, logo_key)) commands.push_back(AudienceCommand::ToggleLogo);
-    if (pressed(input, Key::ArrowRight) || pressed(input, Key::PageDown) || pressed(input, Key::Space)) {
-        commands.push_back(AudienceCommand::Next);
+    // Every press gives its command, in the order the presses came; a held key repeats the
+    // steps, never the toggles.
+    for (const platform::KeyPress& press : input.keys_pressed) {
+        const Key key = press.key;
+        const bool toggles = !press.repeat && !key_guard;
+        if (key == Key::Escape) commands.push_back(AudienceCommand::Close);
+        if (toggles && key == Key::F5) commands.push_back(AudienceCommand::TogglePresenting);
+        if (toggles && key == logo_key) commands.push_back(AudienceCommand::ToggleLogo);
+        if (key == Key::ArrowRight || key == Key::PageDown || key == Key::Space) commands.push_back(AudienceCommand::Next);
+        if (key == Key::ArrowLeft || key == Key::PageUp) commands.push_back(AudienceCommand::Previous);
     }
-    if (pressed(input, Key::ArrowLeft) || pressed(input, Key::PageUp)) commands.push_back(AudienceCommand::Previous);
     if (input.close_requested) commands.push_back(AudienceCommand::Close);
     return commands;
 }

@@ -55,9 +55,10 @@ void show_audience_window(App& app, platform::FramePort& port, std::chrono::stea
 // (the spinner of a page not rendered yet).
 std::optional<std::uint64_t> audience_content_key(const AudienceView& view);
 
-// The commands the window's keys give, in push order: Escape Close; unless the key guard
-// holds, F5 TogglePresenting and the logo key ToggleLogo; Right, Page Down or Space Next
-// (once); Left or Page Up Previous (once); a close request Close.
+// The commands the window's keys give, one per press in arrival order: Escape Close; F5
+// TogglePresenting and the logo key ToggleLogo, on a press but not its repeats and not
+// while the key guard holds; Right, Page Down or Space Next; Left or Page Up Previous.
+// A close request adds Close last.
 std::vector<AudienceCommand> audience_commands(const platform::WindowInput& input, platform::Key logo_key,
                                                bool key_guard);
 // Appends a command to the queue; dropped when its lock is poisoned.

@@ -161,12 +161,16 @@ void cache_reset(App& app, std::chrono::steady_clock::time_point now) {
     }
 }
 
+std::array<std::string, 2> system_figure_texts(const RenderProfile& profile) {
+    return {fmt::format("CPU {:.1f}%", profile.cpu_percent),
+            fmt::format("RAM {} / {} MB", profile.ram_used >> 20, profile.ram_total >> 20)};
+}
+
 std::vector<StatusBadge> status_badges(const App& app) {
     const RenderProfile& p = app.render_profile;
     std::vector<StatusBadge> out;
     out.push_back({fmt::format("MODE {}", p.mode_label), STAT_FILL, std::nullopt});
-    out.push_back({fmt::format("CPU {:.1f}%", p.cpu_percent), STAT_FILL, std::nullopt});
-    out.push_back({fmt::format("RAM {} / {} MB", p.ram_used >> 20, p.ram_total >> 20), STAT_FILL, std::nullopt});
+    for (auto& figure : system_figure_texts(p)) out.push_back({std::move(figure), STAT_FILL, std::nullopt});
     out.push_back({fmt::format("GPU {}", p.gpu_backend), STAT_FILL, p.gpu_name});
     const NetworkBadge badge = network_status_badge(app);
     out.push_back({badge.text, badge.colour, badge.hint});

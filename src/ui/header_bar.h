@@ -1,11 +1,13 @@
 #pragma once
 // The header (brand, toolbar, status chips), the status bar (figures, network badge,
 // tally, footer) and the rules behind what they show.
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "controller/render_profile.h"
 #include "ui/colors.h"
 #include "ui/frame_context.h"
 
@@ -48,6 +50,8 @@ struct StatusBadge {
     Rgba fill;
     std::optional<std::string> hover;
 };
+// The CPU and memory figures as the status bar shows them: "CPU 12.3%", "RAM 3584 / 8192 MB".
+std::array<std::string, 2> system_figure_texts(const RenderProfile& profile);
 // The status bar's row, left to right: figures, network badge, tally chips.
 std::vector<StatusBadge> status_badges(const App& app);
 std::string footer_text();

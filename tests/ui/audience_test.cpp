@@ -13,12 +13,16 @@ namespace pralune::test {
 namespace {
 
 using platform::Key;
+using platform::KeyPress;
 using Commands = std::vector<ui::AudienceCommand>;
 constexpr auto NEXT = ui::AudienceCommand::Next;
 constexpr auto PREV = ui::AudienceCommand::Previous;
 constexpr auto PRESENT = ui::AudienceCommand::TogglePresenting;
 constexpr auto LOGO = ui::AudienceCommand::ToggleLogo;
 constexpr auto CLOSE = ui::AudienceCommand::Close;
+
+// A repeat the keyboard sends while the key is held.
+constexpr KeyPress held(Key key) { return KeyPress{key, true}; }
 
 // A loaded deck of three pages on the first of two playlist entries.
 struct DeckRig : AppRig {
@@ -39,7 +43,7 @@ struct DeckRig : AppRig {
 struct InputRow {
     const char* name;
     std::function<void(DeckRig&)> before;
-    std::vector<Key> keys;
+    std::vector<KeyPress> keys;
     Commands queued;
     bool typing = false;
     bool player = false;
@@ -90,6 +94,22 @@ TEST(InputStep, KeysAndQueuedCommands) {
         {"while typing only Escape acts", [](DeckRig& r) { r.app->presenting = true; },
          {Key::B, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, {}, true, false, 0},
         {"while typing F5 does not start presenting", {}, {Key::F5, Key::Space}, {}, true, false, 0},
+        {"while typing page down and page up still step", {}, {Key::PageDown, Key::PageDown, Key::PageUp}, {}, true,
+         false, 1},
+        {"two presses of right in one frame step two pages", {}, {Key::ArrowRight, Key::ArrowRight}, {}, false, false, 2},
+        {"presses act in arrival order: left on the first page, then right", {}, {Key::ArrowLeft, Key::ArrowRight}, {},
+         false, false, 1},
+        {"presses act in arrival order: right, then left", {}, {Key::ArrowRight, Key::ArrowLeft}, {}, false, false, 0},
+        {"B twice in one frame is black on and off again", {}, {Key::B, Key::B}, {}, false, false, 0},
+        {"F5 then Escape in one frame ends presenting", {}, {Key::F5, Key::Escape}, {}, false, false, 0},
+        {"Escape then F5 in one frame presents", {}, {Key::Escape, Key::F5}, {}, false, false, 0, false, false, false,
+         true},
+        {"a held next key repeats the step", {}, {Key::PageDown, held(Key::PageDown)}, {}, false, false, 2},
+        {"a held previous key repeats the step", [](DeckRig& r) { at_page(r, 2); }, {Key::ArrowLeft, held(Key::ArrowLeft)},
+         {}, false, false, 0},
+        {"held B toggles once", {}, {Key::B, held(Key::B), held(Key::B)}, {}, false, false, 0, true},
+        {"repeats of the cut keys and F5 toggle nothing", {},
+         {held(Key::B), held(Key::W), held(Key::L), held(Key::F5)}, {}, false, false, 0},
         {"queued commands apply in order", {}, {}, {NEXT, NEXT, LOGO, PRESENT}, false, false, 2, false, false, true,
          true},
         {"present twice is off again", {}, {}, {PRESENT, PRESENT}, false, false, 0},
@@ -176,10 +196,43 @@ TEST(InputStep, PoisonedQueueIsNeverDrainedButTheKeysStillWork) {
     EXPECT_EQ(app.controller.current_page, 1u);
 }
 
+TEST(InputStep, ARepeatOfVNeitherStopsNorStartsTheVideo) {
+    DeckRig rig;
+    ui::App& app = *rig.app;
+    app.video_player = start_player({"/bin/sleep", "30"});
+    const int pid = app.video_player->pid();
+    platform::WindowInput input;
+    input.keys_pressed = {held(Key::V), held(Key::V)};
+    rig.frame(20ms, input);
+    ASSERT_TRUE(app.video_player);
+    EXPECT_EQ(app.video_player->pid(), pid);
+    input.keys_pressed = {Key::V};
+    rig.frame(30ms, input);
+    EXPECT_FALSE(app.video_player);
+}
+
+// Two presses of Right in the audience window between two of its frames: both are queued
+// and the main window's next frame steps twice.
+TEST(InputStep, TwoPressesInTheAudienceWindowStepTwoPages) {
+    DeckRig rig;
+    ui::App& app = *rig.app;
+    app.presenting = true;
+    rig.port.clear();
+    rig.frame(20ms);
+    ASSERT_EQ(rig.port.secondaries.size(), 1u);
+    platform::WindowInput input;
+    input.keys_pressed = {Key::ArrowRight, Key::ArrowRight};
+    ImGui::NewFrame();
+    rig.port.secondaries[0].draw(input);
+    ImGui::Render();
+    rig.frame(30ms);
+    EXPECT_EQ(app.controller.current_page, 2u);
+}
+
 TEST(AudienceKeys, CodesInPushOrder) {
     struct Row {
         const char* name;
-        std::vector<Key> keys;
+        std::vector<KeyPress> keys;
         bool close = false;
         bool guard = false;
         Key logo_key = Key::L;
@@ -189,7 +242,14 @@ TEST(AudienceKeys, CodesInPushOrder) {
         {"right", {Key::ArrowRight}, false, false, Key::L, {NEXT}},
         {"page down", {Key::PageDown}, false, false, Key::L, {NEXT}},
         {"space", {Key::Space}, false, false, Key::L, {NEXT}},
-        {"next keys together push once", {Key::ArrowRight, Key::Space, Key::ArrowRight}, false, false, Key::L, {NEXT}},
+        {"every press pushes its command", {Key::ArrowRight, Key::Space, Key::ArrowRight}, false, false, Key::L,
+         {NEXT, NEXT, NEXT}},
+        {"two presses of page up push twice", {Key::PageUp, Key::PageUp}, false, false, Key::L, {PREV, PREV}},
+        {"a held next key repeats", {Key::ArrowRight, held(Key::ArrowRight), held(Key::ArrowRight)}, false, false, Key::L,
+         {NEXT, NEXT, NEXT}},
+        {"repeats of F5 and the logo key push nothing", {held(Key::F5), held(Key::L)}, false, false, Key::L, {}},
+        {"F5 and the logo key pushed on the press alone", {Key::F5, held(Key::F5), Key::L, held(Key::L)}, false, false,
+         Key::L, {PRESENT, LOGO}},
         {"left", {Key::ArrowLeft}, false, false, Key::L, {PREV}},
         {"page up", {Key::PageUp}, false, false, Key::L, {PREV}},
         {"F5", {Key::F5}, false, false, Key::L, {PRESENT}},
@@ -200,9 +260,9 @@ TEST(AudienceKeys, CodesInPushOrder) {
         {"black and white keys give nothing", {Key::B, Key::W}, false, false, Key::L, {}},
         {"escape", {Key::Escape}, false, false, Key::L, {CLOSE}},
         {"close request", {}, true, false, Key::L, {CLOSE}},
-        {"navigation acts under the guard", {Key::ArrowLeft, Key::Escape}, false, true, Key::L, {CLOSE, PREV}},
-        {"all at once", {Key::ArrowLeft, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, true, false, Key::L,
-         {CLOSE, PRESENT, LOGO, NEXT, PREV, CLOSE}},
+        {"navigation acts under the guard", {Key::ArrowLeft, Key::Escape}, false, true, Key::L, {PREV, CLOSE}},
+        {"all at once, in arrival order", {Key::ArrowLeft, Key::ArrowRight, Key::L, Key::F5, Key::Escape}, true, false,
+         Key::L, {PREV, NEXT, LOGO, PRESENT, CLOSE, CLOSE}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

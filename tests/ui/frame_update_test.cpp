@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
@@ -567,7 +568,68 @@ TEST(SystemFigures, RefreshedStrictlyAfterOneSecond) {
     EXPECT_EQ(app.render_profile.last_refresh, rig.start);
     rig.frame(1s + 1ms);
     EXPECT_EQ(app.render_profile.last_refresh, rig.start + 1s + 1ms);
-    EXPECT_GE(rig.port.repaints_now, 1);
+    // The frame that refreshed draws the figures; the next refresh comes with a wake.
+    EXPECT_EQ(rig.port.repaints_now, 0);
+    ASSERT_FALSE(rig.port.wakes.empty());
+    EXPECT_EQ(rig.port.wakes.back(), rig.start + 1s + 1ms + ui::SYSTEM_FIGURES_WAKE);
+}
+
+// A proc folder whose one processor has been busy `busy` of `total` ticks, on a machine of
+// 8192 MB with `available_kib` available.
+void write_proc(const std::filesystem::path& dir, std::uint64_t busy, std::uint64_t total, std::uint64_t available_kib) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "stat") << fmt::format("cpu  {0} 0 0 {1} 0 0 0 0\ncpu0 {0} 0 0 {1} 0 0 0 0\n", busy, total - busy);
+    std::ofstream(dir / "meminfo") << fmt::format("MemTotal: 8388608 kB\nMemFree: 1024 kB\nMemAvailable: {} kB\n",
+                                                  available_kib);
+}
+
+// Idle, nothing but the wakes runs: each refreshes the figures, asks for a frame only when
+// a shown text changed, and asks for the next wake.
+TEST(SystemFigures, WakesRefreshThemAndAskForAFrameOnlyWhenAShownFigureChanged) {
+    AppRig rig;
+    const auto proc = rig.scratch.path() / "proc";
+    write_proc(proc, 25, 100, 4096 * 1024);
+    auto services = rig.services({"pralune"});
+    services.detect_render_profile = [&] {
+        return RenderProfile::detect(std::nullopt, platform::SystemStats(proc), rig.start);
+    };
+    rig.app = ui::create_app(std::move(services), rig.start);
+    ui::App& app = *rig.app;
+    rig.frame(10ms);
+    EXPECT_EQ(app.figures_shown, (std::array<std::string, 2>{"CPU 0.0%", "RAM 0 / 8192 MB"}));
+    ASSERT_EQ(rig.port.wakes.size(), 1u);
+    auto wake = rig.port.wakes.back();
+    EXPECT_EQ(wake, rig.start + ui::SYSTEM_FIGURES_WAKE);
+    const struct {
+        const char* name;
+        std::uint64_t busy, total, available_kib;
+        bool frame;
+    } steps[] = {
+        {"the first refresh fills the memory in", 25, 100, 4096 * 1024, true},
+        {"the same figures again", 25, 100, 4096 * 1024, false},
+        {"the used memory changed", 25, 100, 4000 * 1024, true},
+        {"the CPU figure changed", 125, 200, 4000 * 1024, true},
+        {"a change below what is shown", 225, 300, 4000 * 1024 - 512, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        write_proc(proc, step.busy, step.total, step.available_kib);
+        rig.port.clear();
+        app.wake(rig.port, wake);
+        EXPECT_EQ(app.render_profile.last_refresh, wake);
+        EXPECT_EQ(rig.port.repaints_now, step.frame ? 1 : 0);
+        ASSERT_EQ(rig.port.wakes.size(), 1u);
+        EXPECT_EQ(rig.port.wakes.back(), wake + ui::SYSTEM_FIGURES_WAKE);
+        if (step.frame) rig.frame(wake - rig.start + 1ms);
+        wake = rig.port.wakes.back();
+    }
+    EXPECT_EQ(app.figures_shown, (std::array<std::string, 2>{"CPU 100.0%", "RAM 4192 / 8192 MB"}));
+    // A wake that comes early refreshes nothing and asks for itself again.
+    rig.port.clear();
+    app.wake(rig.port, app.render_profile.last_refresh + 1s);
+    EXPECT_EQ(rig.port.repaints_now, 0);
+    ASSERT_EQ(rig.port.wakes.size(), 1u);
+    EXPECT_EQ(rig.port.wakes.back(), app.render_profile.last_refresh + ui::SYSTEM_FIGURES_WAKE);
 }
 
 TEST(PathHash, ThumbnailTextureNameIsTheHashInSixteenHexDigits) {

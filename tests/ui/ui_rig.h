@@ -33,6 +33,7 @@ struct FakePort final : platform::FramePort {
     std::vector<platform::SecondaryWindow> secondaries;
     int repaints_now = 0;
     std::vector<std::chrono::milliseconds> repaints_after;
+    std::vector<std::chrono::steady_clock::time_point> wakes;
     std::uint64_t next_id = 1;
 
     platform::TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
@@ -42,6 +43,7 @@ struct FakePort final : platform::FramePort {
     }
     void request_repaint() override { ++repaints_now; }
     void request_repaint_after(std::chrono::milliseconds delay) override { repaints_after.push_back(delay); }
+    void request_wake_at(UiClock::time_point when) override { wakes.push_back(when); }
     void send_command(platform::ViewportCommand command) override { commands.push_back(command); }
     void show_secondary(platform::SecondaryWindow window) override { secondaries.push_back(std::move(window)); }
 
@@ -57,6 +59,7 @@ struct FakePort final : platform::FramePort {
         secondaries.clear();
         repaints_now = 0;
         repaints_after.clear();
+        wakes.clear();
     }
 };
 

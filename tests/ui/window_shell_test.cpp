@@ -62,7 +62,7 @@ struct TwoWindowApp final : platform::ShellApp {
         second.height = 100;
         auto texture = red;
         second.draw = [this, texture](const platform::WindowInput& in) {
-            seen.second_keys.insert(seen.second_keys.end(), in.keys_pressed.begin(), in.keys_pressed.end());
+            for (const auto& press : in.keys_pressed) seen.second_keys.push_back(press.key);
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("audience", nullptr, ImGuiWindowFlags_NoDecoration);

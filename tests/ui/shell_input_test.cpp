@@ -1,0 +1,146 @@
+// The window shell's input and timing on a real window: clicks that come and go between two
+// frames are each taken and drawn without further input, and a wake between frames draws
+// only when the application asks for a frame.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "platform_window/window_shell.h"
+#include "support/scratch_dir.h"
+#include "window_rig.h"
+
+namespace pralune::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int BAR_STEP = 40;  // the bar's width per click
+
+// The width of the green bar on row 25 of a shot.
+int bar_width(const platform::RgbaImage& shot) {
+    return find_pixels(shot, Box{0, 25, 1000, 25}, [](auto r, auto g, auto b) { return r < 20 && g > 235 && b < 20; })
+        .first;
+}
+
+struct ClickRun {
+    int clicks_to_send = 1;
+    std::atomic<bool> sent{false};      // the clicks went out; `window` is set
+    std::atomic<bool> finished{false};  // the test has seen what it waited for, or gave up
+    std::string window;
+    int clicks = 0;  // as the button counted them
+};
+
+// Counts the clicks of a button and draws the count as a green bar, before the button, so
+// that a click shows only in the frame after the one that took it, like a theme change.
+// Once its window shows, it sends the clicks with xdotool from inside a frame: they all reach
+// the shell together, between two frames. It asks for no frame of its own.
+struct ClickApp final : platform::ShellApp {
+    const PrivateDisplay& display;
+    ClickRun& run;
+    ClickApp(const PrivateDisplay& d, ClickRun& r) : display(d), run(r) {}
+
+    void update(platform::FramePort& port, const platform::WindowInput&) override {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("clicks", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(10, 10), ImVec2(10.0f + BAR_STEP * run.clicks, 40),
+                                                  IM_COL32(0, 255, 0, 255));
+        ImGui::SetCursorScreenPos(ImVec2(200, 200));
+        if (ImGui::Button("Click", ImVec2(120, 60))) ++run.clicks;
+        ImGui::End();
+        if (run.finished) {
+            port.send_command(platform::ViewportCommand::Close);
+            return;
+        }
+        if (run.sent) return;
+        if (auto id = find_window(display, ::getpid(), "Click test")) {
+            run.window = *id;
+            EXPECT_TRUE(xdo(display, {"mousemove", "--window", *id, "260", "230", "click", "--repeat",
+                                      std::to_string(run.clicks_to_send), "--delay", "0", "1"}));
+        }
+        run.sent = true;
+    }
+};
+
+TEST(ShellInput, ClicksBetweenTwoFramesAreEachTakenAndDrawnWithoutFurtherInput) {
+    for (const int clicks : {1, 2}) {
+        SCOPED_TRACE(clicks == 1 ? "one click" : "a double click");
+        PrivateDisplay display;
+        if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+        ::setenv("DISPLAY", display.name().c_str(), 1);
+        ScratchDir scratch;
+        ClickRun run;
+        run.clicks_to_send = clicks;
+        bool shown = false;
+        // Watches the screen while the shell runs on this thread; the pointer stays where
+        // it clicked until the bar shows.
+        std::thread watcher([&] {
+            const auto until = std::chrono::steady_clock::now() + 60s;
+            while (!run.sent && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+            if (run.sent && !run.window.empty()) {
+                shown = wait_for_shot(display, run.window, scratch.path() / "shot.png",
+                                      [&](const platform::RgbaImage& shot) { return bar_width(shot) == clicks * BAR_STEP; },
+                                      30s);
+            }
+            run.finished = true;
+            // Input wakes the frame that closes the window.
+            if (!run.window.empty()) xdo(display, {"mousemove", "--window", run.window, "5", "5"});
+        });
+        platform::WindowOptions options;
+        options.title = "Click test";
+        auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+            return std::unique_ptr<platform::ShellApp>(std::make_unique<ClickApp>(display, run));
+        });
+        watcher.join();
+        ASSERT_TRUE(ran) << ran.error();
+        ASSERT_FALSE(run.window.empty());
+        EXPECT_TRUE(shown) << "the bar never showed " << clicks << " click(s)";
+        EXPECT_EQ(run.clicks, clicks);
+    }
+}
+
+// Asks for a wake every 50 ms, ten times, and for a frame on every second wake only. What
+// it saw outlives it: the shell destroys the app before it returns.
+struct WakeApp final : platform::ShellApp {
+    int& wakes;
+    std::vector<int>& frames;  // the wakes served before each frame
+    WakeApp(int& w, std::vector<int>& f) : wakes(w), frames(f) {}
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        if (frames.empty()) port.request_wake_at(input.now + 50ms);
+        frames.push_back(wakes);
+        if (wakes == 10) port.send_command(platform::ViewportCommand::Close);
+    }
+    void wake(platform::FramePort& port, std::chrono::steady_clock::time_point now) override {
+        ++wakes;
+        if (wakes % 2 == 0) port.request_repaint();
+        if (wakes < 10) port.request_wake_at(now + 50ms);
+    }
+};
+
+TEST(ShellInput, AWakeDrawsAFrameOnlyWhenTheApplicationAsksForOne) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    int wakes = 0;
+    std::vector<int> frames;
+    platform::WindowOptions options;
+    options.title = "Wake test";
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<WakeApp>(wakes, frames));
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(wakes, 10);
+    for (const int asked : {2, 4, 6, 8, 10}) {
+        EXPECT_NE(std::find(frames.begin(), frames.end(), asked), frames.end()) << "no frame after wake " << asked;
+    }
+    // After the wakes that asked for nothing no frame came, but for a late window-system
+    // event (map, focus) on a loaded machine.
+    const auto unasked = std::count_if(frames.begin(), frames.end(), [](int w) { return w % 2 == 1; });
+    EXPECT_LE(unasked, 2);
+}
+
+}  // namespace
+}  // namespace pralune::test
