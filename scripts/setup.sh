@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libimgui-dev nlohmann-json3-dev libspdlog-dev libspng-dev libstb-dev
   libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev
   ca-certificates
-  curl zenity xdg-utils fonts-inter fonts-dejavu-core
+  curl zenity xdg-utils fonts-inter fonts-dejavu-core fontconfig fonts-droid-fallback
   xvfb xauth xdotool x11-utils openssl qpdf iproute2 poppler-utils mupdf-tools
   mpv python3-zeroconf
   clang-16 libclang-rt-16-dev

@@ -51,6 +51,7 @@ void Controller::step_generation() {
 }
 
 void Controller::clear_document_state() {
+    keep_videos();
     pending_renders.clear();
     pending_texts.clear();
     step_generation();
@@ -71,6 +72,15 @@ void Controller::clear_document_state() {
     slide_videos.clear();
 }
 
+void Controller::keep_videos() {
+    if (!current_path) return;
+    if (slide_videos.empty()) {
+        kept_videos.erase(*current_path);
+    } else {
+        kept_videos[*current_path] = slide_videos;
+    }
+}
+
 std::uint64_t Controller::reset_document_state() {
     const std::uint64_t previous = generation;
     clear_document_state();
@@ -81,6 +91,7 @@ std::uint64_t Controller::reset_document_state() {
 bool Controller::send(RenderCommand command) { return command_sender.send(std::move(command)).has_value(); }
 
 void Controller::start_open(std::string path) {
+    if (auto kept = kept_videos.find(path); kept != kept_videos.end()) slide_videos = kept->second;
     save_session();
     if (names_something_other_than_a_file(path)) {
         status = "Falha ao abrir PDF: não é um arquivo regular (" + path + ").";

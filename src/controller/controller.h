@@ -87,8 +87,13 @@ struct Controller {
     // Present exactly while an OpenDocument is in flight. Controller.
     std::optional<Clock::time_point> load_started;
     // At most one video per page. Written by the slide media block (which then calls
-    // save_session); emptied on every reset.
+    // save_session); emptied on every reset, and filled again from `kept_videos` when a
+    // document is opened.
     std::unordered_map<std::uint64_t, SlideVideo> slide_videos;
+    // The videos of every document opened in this run, by path (byte for byte): a reset
+    // puts the current document's `slide_videos` here, so that reopening it, after another
+    // entry or a cache reset, gives them back. Controller.
+    std::unordered_map<std::string, std::unordered_map<std::uint64_t, SlideVideo>> kept_videos;
     // Finished strokes per page. Written by the slide canvas.
     std::unordered_map<std::uint64_t, std::vector<PenStroke>> strokes;
     // Extracted text and speaker notes per page. Controller.
@@ -161,6 +166,7 @@ struct Controller {
 private:
     void step_generation();
     void clear_document_state();
+    void keep_videos();
     void start_open(std::string path);
     void finish_close(std::uint64_t closed_generation);
     bool send(RenderCommand command);

@@ -24,12 +24,17 @@ std::expected<std::vector<std::string>, std::string> open_file_dialog(const std:
 std::expected<std::optional<std::string>, std::string> pick_one_file(const std::optional<FileFilter>& filter);
 
 // The dialog programs' argument vectors (program first). Several files come one per line.
+// A filter's extension matches in any letter case.
 std::vector<std::string> zenity_argv(const std::optional<FileFilter>& filter,
                                      DialogChoice choice = DialogChoice::OneFile);
 std::vector<std::string> kdialog_argv(const std::optional<FileFilter>& filter,
                                       DialogChoice choice = DialogChoice::OneFile);
 
-// The paths of a dialog's output: one per line, empty lines dropped.
+// The path of a one-file dialog's output: all of it less its final line feed, so a line
+// feed inside a file name stays; nothing when that leaves it empty.
+std::optional<std::string> one_file_output(std::string output);
+
+// The paths of a several-files dialog's output: one per line, empty lines dropped.
 std::vector<std::string> dialog_output_paths(const std::string& output);
 
 }  // namespace pralune::platform

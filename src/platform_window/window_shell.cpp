@@ -20,6 +20,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <cmath>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "platform_window/gl_driver_facts.h"
 #include "platform_window/sdl_keys.h"
@@ -230,6 +231,8 @@ public:
 
     void show_secondary(SecondaryWindow window) override { wanted_secondary_.push_back(std::move(window)); }
 
+    void change_fonts(std::function<void()> change) override { font_changes_.push_back(std::move(change)); }
+
 private:
     struct Secondary {
         NativeWindow native;
@@ -253,6 +256,20 @@ private:
         }
         win.backends_ready = true;
         return {};
+    }
+
+    // Between frames, where the main window's atlas may change.
+    void apply_font_changes() {
+        if (font_changes_.empty()) return;
+        ImGui::SetCurrentContext(main_.gui);
+        SDL_GL_MakeCurrent(main_.window, gl_);
+        // Before the first frame the renderer has no font texture yet; that frame makes it.
+        const bool had_texture = ImGui::GetIO().Fonts->TexID != nullptr;
+        for (auto& change : std::exchange(font_changes_, {})) change();
+        if (had_texture) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
     }
 
     // Every request is kept until a frame serves it, so an early repaint never swallows a
@@ -478,6 +495,7 @@ private:
         screenshot_wanted_ = false;
         wanted_secondary_.clear();
 
+        apply_font_changes();
         begin_frame(main_);
         WindowInput input = std::move(main_.input);
         main_.input = WindowInput{};
@@ -636,6 +654,7 @@ private:
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::vector<SecondaryWindow> wanted_secondary_;
+    std::vector<std::function<void()>> font_changes_;
     std::vector<Clock::time_point> deadlines_;
     std::vector<Clock::time_point> wakes_;
     std::optional<Screenshot> pending_screenshot_;

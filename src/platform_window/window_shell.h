@@ -172,6 +172,10 @@ public:
     virtual void request_wake_at(std::chrono::steady_clock::time_point when) = 0;
     virtual void send_command(ViewportCommand command) = 0;
     virtual void show_secondary(SecondaryWindow window) = 0;
+    // Runs `change` before the main window's next frame, with its GUI context current and
+    // its font atlas open to change (it is closed during a frame), then gives the renderer
+    // the atlas's new texture. The caller asks for the repaint that shows it.
+    virtual void change_fonts(std::function<void()> change) = 0;
 };
 
 class ShellApp {

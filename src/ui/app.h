@@ -62,6 +62,8 @@ struct AppServices {
     std::function<void(ThumbnailWorkerArgs)> start_thumbnail_worker;
     std::function<Receiver<update::UpdateStatus>()> start_update_check;
     std::function<std::optional<FontChoice>()> choose_font;
+    // The system fonts for characters the interface font lacks; asked once, when needed.
+    FallbackFonts fallback_fonts;
     platform::EnvReader env;
     StateEnvironment state_environment;
     // The one-file dialog for "Carregar PDF" and "Abrir PDF"; nothing when cancelled.

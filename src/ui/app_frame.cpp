@@ -3,6 +3,7 @@
 #include "ui/app.h"
 #include "ui/app_steps.h"
 #include "ui/header_bar.h"
+#include "ui/name_glyphs.h"
 #include "ui/playlist_panel.h"
 #include "ui/preferences_panel.h"
 #include "ui/presenter_desk.h"
@@ -20,16 +21,16 @@ const SidePanel HEADER{"##header", Side::Top,
 const SidePanel STATUS_BAR{"##status_bar", Side::Bottom,
                            PanelStyle{margins(12, 7), rgba(12, 17, 20, 245), rgba(31, 196, 181, 50)}, 20};
 const SidePanel COMPACT_PLAYLIST{"##compact_playlist", Side::Left,
-                                 PanelStyle{margins(10, 18), rgba(18, 25, 30, 235), rgba(31, 196, 181, 45)},
+                                 PanelStyle{margins(10, 18), rgba(18, 25, 30, 235), rgba(31, 196, 181, 45), true},
                                  96, 96, 96, false, true};
 const SidePanel PLAYLIST{"##playlist", Side::Left,
-                         PanelStyle{margins(16, 20), rgba(18, 25, 30, 225), rgba(31, 196, 181, 55)},
+                         PanelStyle{margins(16, 20), rgba(18, 25, 30, 225), rgba(31, 196, 181, 55), true},
                          96, 1e9f, 292, true, false};
 const SidePanel PREFERENCES{"##preferences", Side::Right,
-                            PanelStyle{Margins{18, 18, 14, 16}, rgba(24, 25, 24, 255), rgba(58, 64, 64, 255)},
+                            PanelStyle{Margins{18, 18, 14, 14}, rgba(24, 25, 24, 255), rgba(58, 64, 64, 255), true},
                             360, 560, 420, true, false};
 const SidePanel PRESENTER_DESK{"##presenter_desk", Side::Right,
-                               PanelStyle{margins(16, 18), rgba(18, 25, 30, 225), rgba(31, 196, 181, 45)},
+                               PanelStyle{margins(16, 18), rgba(18, 25, 30, 225), rgba(31, 196, 181, 45), true},
                                96, 1e9f, 370, true, false};
 
 void update_strip_frame(App& app, const FrameContext& frame) {
@@ -111,6 +112,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     drive_network_feeds(*this, port, now);
 
     show_audience_window(*this, port, now);
+    add_glyphs_of_shown_names(*this, port);
 }
 
 }  // namespace pralune::ui

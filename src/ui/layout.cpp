@@ -45,13 +45,19 @@ float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelSty
     content();
     ImGui::EndGroup();
     const float used = ImGui::GetItemRectMax().y - start_y;
-    if (separator) {
-        // Along the inner edge, drawn past the window's clipping of its margins.
-        ImDrawList* dl = ImGui::GetWindowDrawList();
+    // Both lines are drawn past the window's clipping of its margins.
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImU32 colour = !style.stroke ? ImGui::GetColorU32(ImGuiCol_Separator)
+                         : style.fill  ? to_u32(over(*style.stroke, *style.fill))
+                                       : to_u32(*style.stroke);
+    if (style.outlined && style.stroke) {
         dl->PushClipRect(min, max, false);
-        const ImU32 colour = !style.stroke ? ImGui::GetColorU32(ImGuiCol_Separator)
-                             : style.fill  ? to_u32(over(*style.stroke, *style.fill))
-                                           : to_u32(*style.stroke);
+        dl->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f), colour, 0.0f, 0, 1.0f);
+        dl->PopClipRect();
+    }
+    if (separator) {
+        // Along the inner edge.
+        dl->PushClipRect(min, max, false);
         ImVec2 a = min, b = max;
         switch (*separator) {
             case Side::Top: a = ImVec2(min.x, max.y - 0.5f); b = ImVec2(max.x, max.y - 0.5f); break;
@@ -238,6 +244,13 @@ ImVec2 text_size(std::string_view text, TextStyle style, bool strong) {
 }
 
 void space(float points) { ImGui::Dummy(ImVec2(0.0f, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y))); }
+
+void separator(float spacing, float right_edge) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(std::max(0.0f, right_edge - at.x), spacing));
+    const float y = std::floor(at.y + spacing / 2) + 0.5f;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(right_edge, y), ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
+}
 
 void tooltip_for_last_item(std::string_view text) {
     if (!ImGui::IsItemHovered()) return;

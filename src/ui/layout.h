@@ -26,6 +26,7 @@ struct PanelStyle {
     std::optional<Margins> inner;
     std::optional<Rgba> fill;
     std::optional<Rgba> stroke;  // 1.0 wide; also the colour of the separator line
+    bool outlined = false;       // the stroke also runs along the panel's edges, inside them
 };
 
 // Sizes panels remember between frames: content heights and dragged widths.
@@ -141,6 +142,10 @@ void centre_in(ImVec2 start, ImVec2 avail, ImVec2 size);
 
 // Vertical space.
 void space(float points);
+
+// The toolkit's separator with `spacing`: a line across to `right_edge` (screen position)
+// in the middle of an item `spacing` high.
+void separator(float spacing, float right_edge);
 
 // The toolkit's tooltip with a plain label, while the last item is hovered.
 void tooltip_for_last_item(std::string_view text);

@@ -23,6 +23,7 @@ constexpr float TAB_HEIGHT = 30.0f;
 constexpr float CONTENT_MIN_WIDTH = 380.0f;
 constexpr float GROUP_MARGIN = 6.0f;
 constexpr float DRAG_WIDTH = 80.0f;
+constexpr float SEPARATOR_SPACING = 6.0f;
 constexpr Rgba GROUP_OUTLINE = rgba(70, 76, 76, 255);
 constexpr Rgba BANDWIDTH_GREY = rgba(180, 180, 180, 255);
 constexpr Rgba REST_NOTE = rgba(140, 140, 160, 255);
@@ -68,13 +69,8 @@ public:
         ImGui::PopID();
     }
     float right_edge() const { return right_; }
-    // A horizontal line across the box's content.
-    void separator() const {
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(right_ - at.x, 1.0f));
-        const float y = at.y + 0.5f;
-        ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(right_, y), ImGui::GetColorU32(ImGuiCol_Separator), 1.0f);
-    }
+    // The toolkit's separator across the box's content.
+    void separator() const { ui::separator(SEPARATOR_SPACING, right_); }
 
 private:
     float left_;
@@ -315,8 +311,7 @@ void preferences_tab_bar(PreferencesView& v) {
 
 void preferences_body(PreferencesView& v) {
     preferences_tab_bar(v);
-    space(6);
-    ImGui::Separator();
+    separator(SEPARATOR_SPACING, ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x);
     space(6);
     ImGui::BeginChild("##preferences_scroll", ImVec2(0, 0), false);
     // At least the content's minimum width where the scroll area has that room; never past

@@ -3,6 +3,7 @@
 #include "platform/browser_link.h"
 #include "platform/decimal_number.h"
 #include "platform/file_dialog.h"
+#include "platform/font_fallback.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
 #include "platform/threads.h"
@@ -49,6 +50,12 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     };
     s.start_update_check = [] { return update::start_update_check(); };
     s.choose_font = [] { return choose_interface_font(interface_font_candidates(), platform::system_font_folders()); };
+    s.fallback_fonts = [] {
+        auto fonts = platform::system_fallback_fonts();
+        if (fonts) return std::move(*fonts);
+        spdlog::error("[pralune::ui] No fallback fonts: {}", fonts.error());
+        return std::vector<platform::FallbackFont>{};
+    };
     s.env = platform::read_process_env;
     s.state_environment = StateEnvironment::system();
     s.pick_pdf_file = [] { return pick_file(platform::FileFilter{"PDF", "pdf"}); };

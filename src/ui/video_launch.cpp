@@ -13,8 +13,10 @@ namespace pralune::ui {
 namespace {
 
 // Players and xdg-open talk to the operator through their own windows, not the terminal.
+// A start failure is the system's reason alone: the texts around it name the player.
 std::expected<platform::ChildProcess, std::string> start(std::string program, std::vector<std::string> arguments) {
     platform::SpawnOptions options;
+    options.failure_names_program = false;
     options.argv.push_back(std::move(program));
     options.argv.insert(options.argv.end(), std::make_move_iterator(arguments.begin()),
                         std::make_move_iterator(arguments.end()));
@@ -47,7 +49,7 @@ Launched fullscreen(const VideoLaunch& launch, const platform::ProgramSearch& se
 Launched system_default(const VideoLaunch& launch, const platform::ProgramSearch& search) {
     const auto opener = platform::find_program("xdg-open", search);
     if (!opener) {
-        return std::unexpected(fmt::format("Falha ao abrir video (player padrao): xdg-open: {}", std::strerror(ENOENT)));
+        return std::unexpected(fmt::format("Falha ao abrir video (player padrao): {}", std::strerror(ENOENT)));
     }
     auto child = start(*opener, {launch.video_path});
     if (!child) return std::unexpected(fmt::format("Falha ao abrir video (player padrao): {}", child.error()));

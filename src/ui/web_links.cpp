@@ -10,7 +10,8 @@ namespace {
 
 std::string setting(const platform::EnvReader& env, const char* name, std::string_view fallback) {
     if (env) {
-        if (auto value = env(name)) return *value;
+        // An empty value names no site: a link to it would open nothing.
+        if (auto value = env(name); value && !value->empty()) return *value;
     }
     return std::string(fallback);
 }

@@ -13,9 +13,9 @@ struct AppServices;
 inline constexpr std::string_view DEFAULT_SITE_URL = "https://www.ostrevo.com";
 inline constexpr std::string_view DEFAULT_NDI_URL = "https://ndi.video";
 
-// BRISQUEL_SITE_URL, else the maker's site; a set variable is taken as it stands.
+// BRISQUEL_SITE_URL, else the maker's site; a set, non-empty value is taken as it stands.
 std::string site_url(const platform::EnvReader& env);
-// BRISQUEL_NDI_URL, else the NDI vendor's site; a set variable is taken as it stands.
+// BRISQUEL_NDI_URL, else the NDI vendor's site; a set, non-empty value is taken as it stands.
 std::string ndi_url(const platform::EnvReader& env);
 
 // "{site}/#downloads".

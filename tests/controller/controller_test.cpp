@@ -99,6 +99,10 @@ TEST(Controller, ReopeningTheCurrentEntryStartsAFreshGeneration) {
     c.page_cache.set_capacity(7);
     dirty(c);
     ASSERT_TRUE(c.open_playlist_item(0));
+    // Everything but the slide videos, which the document keeps for the run.
+    ASSERT_EQ(c.slide_videos.size(), 1u);
+    EXPECT_EQ(c.slide_videos[3].path, "v.mp4");
+    c.slide_videos.clear();
     expect_document_state_empty(c);
     EXPECT_EQ(c.generation, 2u);
     EXPECT_EQ(c.current_path, path);

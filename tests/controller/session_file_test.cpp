@@ -66,6 +66,48 @@ TEST(SessionFile, WrittenOnOpenAndGoneOnCloseAndClear) {
     EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
 }
 
+// Each document keeps its videos for the run, by path: opening another entry, closing (the
+// cache reset closes before it reloads) or clearing the playlist and reopening gives them
+// back, and the session file lists them again from the open on.
+TEST(SessionFile, SlideVideosComeBackWhenTheirDocumentIsOpenedAgain) {
+    ControllerRig rig;
+    auto& c = rig.controller;
+    const auto a = rig.pdf("a.pdf"), b = rig.pdf("b.pdf");
+    ASSERT_TRUE(c.add_pdf_path(a) && c.add_pdf_path(b));
+    ASSERT_TRUE(c.open_playlist_item(0));
+    c.slide_videos[4] = SlideVideo{"/v/intro.mp4", false};
+    c.slide_videos[1] = SlideVideo{"/v/loop.mp4", true};
+    const std::string a_file = a + "\n0\nvideo\t1\t1\t/v/loop.mp4\nvideo\t4\t0\t/v/intro.mp4";
+
+    ASSERT_TRUE(c.open_playlist_item(1));
+    EXPECT_TRUE(c.slide_videos.empty());
+    EXPECT_EQ(read_file(rig.session_file()), b + "\n0");
+    c.slide_videos[0] = SlideVideo{"/v/b.mp4", true};
+
+    ASSERT_TRUE(c.open_playlist_item(0));
+    EXPECT_EQ(c.slide_videos.size(), 2u);
+    EXPECT_EQ(read_file(rig.session_file()), a_file);
+
+    c.close_document();
+    EXPECT_TRUE(c.slide_videos.empty());
+    ASSERT_TRUE(c.open_playlist_item(0));
+    EXPECT_EQ(read_file(rig.session_file()), a_file);
+
+    c.close_and_clear_playlist();
+    ASSERT_TRUE(c.add_pdf_path(b));
+    ASSERT_TRUE(c.open_playlist_item(0));
+    ASSERT_EQ(c.slide_videos.size(), 1u);
+    EXPECT_EQ(c.slide_videos[0].path, "/v/b.mp4");
+
+    // A removed video stays removed; "--pdf" takes a document's videos back too.
+    c.slide_videos.clear();
+    c.open_pdf(a);
+    c.open_pdf(b);
+    EXPECT_TRUE(c.slide_videos.empty());
+    c.open_pdf(a);
+    EXPECT_EQ(c.slide_videos.size(), 2u);
+}
+
 TEST(SessionFile, ReplacesASymlinkInsteadOfWritingThroughIt) {
     ControllerRig rig;
     auto& c = rig.controller;

@@ -28,14 +28,14 @@ TEST(FileDialog, ZenityThenKdialogAndNoProgramIsAFailure) {
     auto chosen = platform::pick_one_file(mp4);
     ASSERT_TRUE(chosen) << chosen.error();
     EXPECT_EQ(*chosen, "/v/from kdialog.mp4");
-    EXPECT_EQ(wait_record(kdialog)->args, (std::vector<std::string>{"--getopenfilename", ".", "MP4 (*.mp4)"}));
+    EXPECT_EQ(wait_record(kdialog)->args, (std::vector<std::string>{"--getopenfilename", ".", "MP4 (*.[mM][pP]4)"}));
 
     // zenity comes first; printing nothing is a cancelled dialog.
     const auto zenity = install_fake(bin, "zenity");
     chosen = platform::pick_one_file(mp4);
     ASSERT_TRUE(chosen) << chosen.error();
     EXPECT_FALSE(*chosen);
-    EXPECT_EQ(wait_record(zenity)->args, (std::vector<std::string>{"--file-selection", "--file-filter=MP4 | *.mp4"}));
+    EXPECT_EQ(wait_record(zenity)->args, (std::vector<std::string>{"--file-selection", "--file-filter=MP4 | *.[mM][pP]4"}));
     std::ofstream(zenity.string() + ".print") << "/v/clip.mp4\n";
     chosen = platform::pick_one_file(mp4);
     ASSERT_TRUE(chosen);
@@ -46,8 +46,8 @@ TEST(FileDialog, ZenityThenKdialogAndNoProgramIsAFailure) {
 // is an answer and kdialog is not asked next.
 TEST(FileDialog, SeveralFilesOnePerLine) {
     const std::vector<std::string> zenity_args{"--file-selection", "--multiple", "--separator=", "",
-                                               "--file-filter=PDF | *.pdf"};
-    const std::vector<std::string> kdialog_args{"--getopenfilename", ".", "PDF (*.pdf)", "--multiple",
+                                               "--file-filter=PDF | *.[pP][dD][fF]"};
+    const std::vector<std::string> kdialog_args{"--getopenfilename", ".", "PDF (*.[pP][dD][fF])", "--multiple",
                                                 "--separate-output"};
     const struct {
         const char* name;
@@ -77,6 +77,44 @@ TEST(FileDialog, SeveralFilesOnePerLine) {
             EXPECT_FALSE(std::filesystem::exists(bin / "kdialog.args"));
         }
     }
+}
+
+// One file: the whole output less its final line feed, so a name holding a line feed (or
+// ending in one) stays whole.
+TEST(FileDialog, OneFileKeepsLineFeedsInsideItsPath) {
+    const struct {
+        const char* name;
+        std::string printed;
+        std::optional<std::string> chosen;
+    } cases[] = {
+        {"plain", "/v/clip.mp4\n", "/v/clip.mp4"},
+        {"line feed inside", "/v/two\nlines.mp4\n", "/v/two\nlines.mp4"},
+        {"line feed at the end of the name", "/v/clip.mp4\n\n", "/v/clip.mp4\n"},
+        {"no final line feed", "/v/a b.mp4", "/v/a b.mp4"},
+        {"only a line feed", "\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* program : {"zenity", "kdialog"}) {
+            SCOPED_TRACE(program);
+            ScratchDir scratch;
+            const auto bin = scratch.path() / "bin";
+            const auto fake = install_fake(bin, program);
+            std::ofstream(fake.string() + ".print") << c.printed;
+            ScopedEnv path("PATH", bin.c_str());
+            const auto chosen = platform::pick_one_file(platform::FileFilter{"MP4", "mp4"});
+            ASSERT_TRUE(chosen) << chosen.error();
+            EXPECT_EQ(*chosen, c.chosen);
+        }
+    }
+}
+
+TEST(FileDialog, FilterMatchesTheExtensionInAnyCase) {
+    const platform::FileFilter pdf{"PDF", "pdf"};
+    EXPECT_EQ(platform::zenity_argv(pdf).back(), "--file-filter=PDF | *.[pP][dD][fF]");
+    EXPECT_EQ(platform::kdialog_argv(pdf).back(), "PDF (*.[pP][dD][fF])");
+    EXPECT_EQ(platform::zenity_argv(platform::FileFilter{"MP4", "Mp4"}).back(), "--file-filter=MP4 | *.[mM][pP]4");
+    EXPECT_EQ(platform::zenity_argv(std::nullopt), (std::vector<std::string>{"zenity", "--file-selection"}));
 }
 
 TEST(FileDialog, OutputIsOnePathPerLineWithoutEmptyLines) {

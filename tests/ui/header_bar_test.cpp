@@ -240,6 +240,13 @@ TEST(CacheReset, ReopensTheLiveEntryElseTheSelectionAndForgetsThumbnails) {
     ui::cache_reset(app, rig.start + 1s + 700ms);
     EXPECT_EQ(app.controller.generation, generation);
 
+    // The reloaded document has its slide videos back.
+    app.controller.slide_videos[0] = SlideVideo{"/v/clip.mp4", true};
+    ui::cache_reset(app, rig.start + 2s);
+    EXPECT_EQ(app.controller.current_path, b);
+    ASSERT_EQ(app.controller.slide_videos.size(), 1u);
+    EXPECT_EQ(app.controller.slide_videos[0].path, "/v/clip.mp4");
+
     // Neither a live entry nor a selection inside the list: only the selection goes.
     app.controller.close_document();
     app.selected_entry = 9;

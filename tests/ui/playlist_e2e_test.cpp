@@ -130,7 +130,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
                count(shot, SLIDE_AREA, BLUE) > 50000;
     }, 60s));
     EXPECT_EQ(wait_record(bin / "zenity")->args,
-              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=", "", "--file-filter=PDF | *.pdf"}));
+              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=", "", "--file-filter=PDF | *.[pP][dD][fF]"}));
 
     // A double click on the first card loads it and marks it live. The clicks of one double
     // click must reach two frames; on a busy machine that may take another try.

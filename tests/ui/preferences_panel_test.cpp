@@ -216,6 +216,71 @@ TEST(PreferencesPanel, FecharEndsTheWindowAndReopeningKeepsTheTab) {
     EXPECT_TRUE(ImGui::FindWindowByName("##preferences")->Active);
 }
 
+// The side panels' frames: the fill, and the stroke around the whole panel (the inner-edge
+// separator line is of the same colour). The header and status bar keep their one line.
+TEST(PanelFrames, SidePanelsAreOutlinedByTheirStroke) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(3);
+    rig.frame(10ms);
+    rig.frame(20ms);
+    const struct {
+        const char* window;
+        ui::Rgba fill, stroke;
+        bool preferences_open;
+    } cases[] = {
+        {"##playlist", ui::rgba(18, 25, 30, 225), ui::rgba(31, 196, 181, 55), false},
+        {"##presenter_desk", ui::rgba(18, 25, 30, 225), ui::rgba(31, 196, 181, 45), false},
+        {"##compact_playlist", ui::rgba(18, 25, 30, 235), ui::rgba(31, 196, 181, 45), true},
+        {"##preferences", ui::rgba(24, 25, 24, 255), ui::rgba(58, 64, 64, 255), true},
+    };
+    int at = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        app.preferences.preferences_open = c.preferences_open;
+        rig.frame(10ms * at++);
+        rig.frame(10ms * at++);
+        const ImGuiWindow* panel = ImGui::FindWindowByName(c.window);
+        ASSERT_TRUE(panel && panel->Active);
+        const auto line = drawn_in(c.window, ui::over(c.stroke, c.fill));
+        ASSERT_TRUE(line);
+        EXPECT_NEAR(line->min.x, panel->Pos.x, 2.5f);
+        EXPECT_NEAR(line->max.x, panel->Pos.x + panel->Size.x, 2.5f);
+        EXPECT_NEAR(line->min.y, panel->Pos.y, 2.5f);
+        EXPECT_NEAR(line->max.y, panel->Pos.y + panel->Size.y, 2.5f);
+    }
+    const ImGuiWindow* header = ImGui::FindWindowByName("##header");
+    const auto header_line = drawn_in("##header", ui::over(ui::rgba(31, 196, 181, 75), ui::rgba(14, 20, 24, 235)));
+    ASSERT_TRUE(header && header_line);
+    EXPECT_GT(header_line->min.y, header->Pos.y + header->Size.y - 2);
+}
+
+// The preferences panel: 14 points below its content; under the tab bar the toolkit's
+// separator of spacing 6 (its line in the middle of 6 points) and 6 points of space.
+TEST(PreferencesPanel, BottomMarginAndTheSeparatorUnderTheTabs) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    app.preferences.preferences_open = true;
+    app.preferences_tab = 5;  // the last tab: its fill is in the tab bar's last row
+    for (int i = 1; i <= 3; ++i) rig.frame(10ms * i);
+    const ImGuiWindow* panel = ImGui::FindWindowByName("##preferences");
+    const char* scroll_name = preferences_scroll_window();
+    ASSERT_TRUE(panel && scroll_name);
+    const ImGuiWindow* scroll = ImGui::FindWindowByName(scroll_name);
+    EXPECT_NEAR(panel->Pos.y + panel->Size.y - (scroll->Pos.y + scroll->Size.y), 14.0f, 0.5f);
+
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    const auto line = drawn_in("##preferences", ImGui::ColorConvertFloat4ToU32(dark.Colors[ImGuiCol_Separator]));
+    const auto selected_tab = drawn_in("##preferences", ImGui::ColorConvertFloat4ToU32(dark.Colors[ImGuiCol_Header]));
+    ASSERT_TRUE(line && selected_tab);
+    // The selected tab's fill reaches half the item spacing below the tab row.
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float row_bottom = selected_tab->max.y - (spacing - std::floor(spacing / 2));
+    EXPECT_NEAR(line->centre_y() - row_bottom, spacing + 3.0f, 1.0f);
+    EXPECT_NEAR(scroll->Pos.y - line->centre_y(), 3.0f + spacing + 6.0f, 1.0f);
+}
+
 TEST(PreferencesPanel, MonitorRowReenumeratesThroughTheServicesWhenDue) {
     AppRig rig;
     ui::App& app = rig.create();

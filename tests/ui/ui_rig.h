@@ -46,6 +46,9 @@ struct FakePort final : platform::FramePort {
     void request_wake_at(UiClock::time_point when) override { wakes.push_back(when); }
     void send_command(platform::ViewportCommand command) override { commands.push_back(command); }
     void show_secondary(platform::SecondaryWindow window) override { secondaries.push_back(std::move(window)); }
+    // Kept for the test to run between frames.
+    std::vector<std::function<void()>> font_changes;
+    void change_fonts(std::function<void()> change) override { font_changes.push_back(std::move(change)); }
 
     bool asked_busy_repaint() const {
         for (auto d : repaints_after) {

@@ -158,7 +158,12 @@ TEST(WebLinks, SettingsAndTheHostShown) {
     env["BRISQUEL_NDI_URL"] = "";
     EXPECT_EQ(ui::site_url(reader), "https://example.test/pralune");
     EXPECT_EQ(ui::downloads_url(ui::site_url(reader)), "https://example.test/pralune/#downloads");
-    EXPECT_EQ(ui::ndi_url(reader), "");
+    // An empty value names no site: the default stands, so the link opens something.
+    EXPECT_EQ(ui::ndi_url(reader), "https://ndi.video");
+    env["BRISQUEL_SITE_URL"] = "";
+    env["BRISQUEL_NDI_URL"] = "https://ndi.example";
+    EXPECT_EQ(ui::site_url(reader), "https://www.ostrevo.com");
+    EXPECT_EQ(ui::ndi_url(reader), "https://ndi.example");
     EXPECT_EQ(ui::link_host_name("https://ndi.video"), "ndi.video");
     EXPECT_EQ(ui::link_host_name("https://www.ndi.tv:8443/x?y#z"), "www.ndi.tv");
     EXPECT_EQ(ui::link_host_name("ndi.video/path"), "ndi.video");

@@ -126,11 +126,11 @@ TEST_F(VideoLaunch, ChecksAndTextsInOrder) {
          "Para tocar em fullscreen e fechar ao final, instale VLC ou mpv, ou mude Preferencias > Video para usar o "
          "player padrao / customizado."},
         {"no xdg-open", VideoLaunchMode::SystemDefault, "", video.string(), false,
-         "Falha ao abrir video (player padrao): xdg-open: " + std::string(std::strerror(ENOENT))},
+         "Falha ao abrir video (player padrao): " + std::string(std::strerror(ENOENT))},
         {"custom does not start", VideoLaunchMode::CustomCommand, folder, video.string(), false,
-         "Falha ao abrir video (custom): cannot start \"" + folder + "\": " + std::strerror(EACCES)},
+         "Falha ao abrir video (custom): " + std::string(std::strerror(EACCES))},
         {"vlc does not start", VideoLaunchMode::Fullscreen, "", video.string(), true,
-         "Falha ao abrir video (VLC): cannot start \"" + bad_vlc.string() + "\": " + exec_error},
+         "Falha ao abrir video (VLC): " + exec_error},
     };
     for (const Row& row : rows) {
         ui::VideoLaunch l = launch(row.mode);
@@ -145,7 +145,7 @@ TEST_F(VideoLaunch, ChecksAndTextsInOrder) {
     ui::VideoLaunch l = launch(VideoLaunchMode::Fullscreen);
     l.prefer_vlc = false;
     search.folders = {standard.string()};
-    EXPECT_EQ(launch_error(l), "Falha ao abrir video (mpv): cannot start \"" + bad_mpv.string() + "\": " + exec_error);
+    EXPECT_EQ(launch_error(l), "Falha ao abrir video (mpv): " + exec_error);
     EXPECT_EQ(ui::format_vlc_launch_error("x"), "Falha ao abrir video (VLC): x");
     EXPECT_EQ(ui::format_mpv_launch_error("y"), "Falha ao abrir video (mpv): y");
 }
