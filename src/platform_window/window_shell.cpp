@@ -23,6 +23,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <utility>
 
 #include "platform_window/gl_driver_facts.h"
+#include "platform_window/gl_sub_copy.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/x11_focus.h"
 #include "platform_window/x11_sync.h"
@@ -165,6 +166,7 @@ public:
         gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         make_full_level_sampler();
+        sub_copy_ = SubBufferCopy::for_window(main_.window);
         alive_ = std::make_shared<bool>(true);
         return {};
     }
@@ -212,6 +214,13 @@ public:
     }
 
     void request_repaint() override { schedule(Clock::now()); }
+    void request_repaint_area(WindowArea area) override {
+        if (!(area.width > 0) || !(area.height > 0)) return;
+        const ImVec4 r(area.left, area.top, area.left + area.width, area.top + area.height);
+        partial_ = partial_ ? ImVec4(std::min(partial_->x, r.x), std::min(partial_->y, r.y), std::max(partial_->z, r.z),
+                                     std::max(partial_->w, r.w))
+                            : r;
+    }
     void request_repaint_after(std::chrono::milliseconds delay) override { schedule(Clock::now() + delay); }
     void request_wake_at(Clock::time_point when) override {
         if (std::find(wakes_.begin(), wakes_.end(), when) == wakes_.end()) wakes_.push_back(when);
@@ -287,10 +296,10 @@ private:
         }
         return next;
     }
-    bool frame_due() const {
-        const auto now = Clock::now();
+    bool whole_frame_due(Clock::time_point now) const {
         return std::any_of(deadlines_.begin(), deadlines_.end(), [&](Clock::time_point t) { return t <= now; });
     }
+    bool frame_due() const { return partial_ || whole_frame_due(Clock::now()); }
 
     void wait_for_work() {
         SDL_Event event;
@@ -439,23 +448,57 @@ private:
 
     // With `rendered` (measurements) the renderer finishes before the swap, and the time is
     // noted there.
+    // With `only` (an area in points) the frame is drawn there alone and that part shown
+    // without a swap; the rest of the window keeps the picture it has.
     std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
-                                        Clock::time_point* rendered = nullptr) {
+                                        Clock::time_point* rendered = nullptr,
+                                        const std::optional<ImVec4>& only = std::nullopt) {
         ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(win.window, &w, &h);
         glViewport(0, 0, w, h);
+        ImDrawData* data = ImGui::GetDrawData();
+        std::optional<GlPixelRect> part;
+        if (only && sub_copy_) part = clip_to_area(*data, *only, h);
+        if (part) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(part->x, part->y, part->width, part->height);
+        }
         glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (part) glDisable(GL_SCISSOR_TEST);
+        ImGui_ImplOpenGL3_RenderDrawData(data);
         std::optional<Screenshot> shot;
         if (capture && w > 0 && h > 0) shot = read_back(w, h);
         if (rendered) {
             glFinish();
             *rendered = Clock::now();
         }
-        SDL_GL_SwapWindow(win.window);
+        if (part) {
+            if (part->width > 0 && part->height > 0) sub_copy_->copy(*part);
+        } else {
+            SDL_GL_SwapWindow(win.window);
+        }
         return shot;
+    }
+
+    // Cuts every draw command to `area` (points, whole pixels outward), so that the renderer
+    // skips what lies outside it; gives the area in the drawable's pixels, origin bottom left.
+    static GlPixelRect clip_to_area(ImDrawData& data, ImVec4 area, int drawable_height) {
+        const ImVec2 scale = data.FramebufferScale;
+        area = ImVec4(std::floor(area.x), std::floor(area.y), std::ceil(area.z), std::ceil(area.w));
+        for (int n = 0; n < data.CmdListsCount; ++n) {
+            for (ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+                if (cmd.UserCallback) continue;
+                cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, area.x), std::max(cmd.ClipRect.y, area.y),
+                                      std::min(cmd.ClipRect.z, area.z), std::min(cmd.ClipRect.w, area.w));
+            }
+        }
+        const int left = static_cast<int>((area.x - data.DisplayPos.x) * scale.x);
+        const int top = static_cast<int>((area.y - data.DisplayPos.y) * scale.y);
+        const int right = static_cast<int>((area.z - data.DisplayPos.x) * scale.x);
+        const int bottom = static_cast<int>((area.w - data.DisplayPos.y) * scale.y);
+        return GlPixelRect{left, drawable_height - bottom, std::max(0, right - left), std::max(0, bottom - top)};
     }
 
     // Reads the frame just drawn, before the swap; the framebuffer's rows run bottom-up.
@@ -487,6 +530,10 @@ private:
         // Requests that are due are served by this frame; later ones stay.
         const auto started = Clock::now();
         if (observer_) timing_.began = started;
+        // Only an area changed: the frame is laid out whole but drawn and shown only there.
+        std::optional<ImVec4> only;
+        if (partial_ && !whole_frame_due(started) && !screenshot_wanted_ && sub_copy_) only = partial_;
+        partial_.reset();
         std::erase_if(deadlines_, [&](Clock::time_point t) { return t <= started; });
         if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
         main_.input.now = Clock::now();
@@ -505,7 +552,7 @@ private:
         app_->update(*this, input);
         if (observer_) timing_.main_updated = Clock::now();
         if (window_shows_next_frame()) request_repaint();
-        auto shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr);
+        auto shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
         if (observer_) timing_.main_done = finished(main_);
         if (shot) {
             pending_screenshot_ = std::move(shot);
@@ -659,6 +706,8 @@ private:
     std::vector<Clock::time_point> wakes_;
     std::optional<Screenshot> pending_screenshot_;
     int settle_frames_ = 0;
+    std::optional<ImVec4> partial_;         // the area asked for alone (min x, min y, max x, max y)
+    std::optional<SubBufferCopy> sub_copy_;  // shows a part of the main window's frame
     std::uint64_t texture_serial_ = 0;
     GLuint full_level_sampler_ = 0;
     bool screenshot_wanted_ = false;

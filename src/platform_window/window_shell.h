@@ -158,6 +158,11 @@ struct SecondaryWindow {
     std::function<void(const WindowInput&)> draw;
 };
 
+// A rectangle of the main window in logical points.
+struct WindowArea {
+    float left = 0, top = 0, width = 0, height = 0;
+};
+
 // What an application's update may ask of the shell during one frame.
 class FramePort {
 public:
@@ -168,6 +173,13 @@ public:
                                        std::vector<std::uint8_t> premultiplied_rgba) = 0;
     virtual void request_repaint() = 0;
     virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
+    // Asks for a frame in which only `area` of the main window may have changed. Where the
+    // renderer can show a part of a frame, only that part is drawn anew and shown; any other
+    // repaint or input due by then makes it a whole frame.
+    virtual void request_repaint_area(WindowArea area) {
+        (void)area;
+        request_repaint();
+    }
     // Calls ShellApp::wake at `when` (or soon after) without drawing a frame for it.
     virtual void request_wake_at(std::chrono::steady_clock::time_point when) = 0;
     virtual void send_command(ViewportCommand command) = 0;

@@ -151,6 +151,7 @@ struct App final : platform::ShellApp {
     std::vector<std::string> held_dropped_files;        // dropped in a frame that V cut short
     bool qa_done = false;                                // the capture ended, one way or the other
     std::array<std::string, 2> figures_shown;            // the status bar's CPU and memory texts as last drawn
+    std::optional<platform::WindowArea> status_bar_area; // where the status bar was last drawn
     PanelMemory panel_memory;
     FontSet fonts;
     AppServices services;

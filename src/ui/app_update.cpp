@@ -337,7 +337,12 @@ void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_poi
 
 void wake_for_system_figures(App& app, platform::FramePort& port, Clock::time_point now) {
     if (app.render_profile.refresh_if_due(now) && system_figure_texts(app.render_profile) != app.figures_shown) {
-        port.request_repaint();
+        // Only the status bar shows them: the rest of the window keeps its picture.
+        if (app.status_bar_area) {
+            port.request_repaint_area(*app.status_bar_area);
+        } else {
+            port.request_repaint();
+        }
     }
     port.request_wake_at(app.render_profile.last_refresh + SYSTEM_FIGURES_WAKE);
 }

@@ -198,6 +198,8 @@ void header_bar(App& app, FrameContext& frame) {
 }
 
 void status_bar(App& app, FrameContext&) {
+    const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    app.status_bar_area = platform::WindowArea{at.x, at.y, size.x, size.y};
     const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     WrapRow row(right_edge);
     for (auto& badge : status_badges(app)) {

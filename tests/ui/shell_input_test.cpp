@@ -1,6 +1,8 @@
 // The window shell's input and timing on a real window: clicks that come and go between two
 // frames are each taken and drawn without further input, and a wake between frames draws
-// only when the application asks for a frame.
+// only when the application asks for a frame, and a frame asked for one area shows that area
+// alone.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform_window/gl_sub_copy.h"
 #include "platform_window/window_shell.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
@@ -140,6 +143,97 @@ TEST(ShellInput, AWakeDrawsAFrameOnlyWhenTheApplicationAsksForOne) {
     // event (map, focus) on a loaded machine.
     const auto unasked = std::count_if(frames.begin(), frames.end(), [](int w) { return w % 2 == 1; });
     EXPECT_LE(unasked, 2);
+}
+
+struct AreaRun {
+    std::atomic<int> stage{0};          // 0: red | blue; 1: green | yellow
+    std::atomic<bool> finished{false};
+    std::atomic<bool> can_show_part{false};
+    std::atomic<bool> stage_one_drawn{false};
+    std::atomic<bool> go{false};  // the first picture is on screen
+};
+
+// Its left half and right half in the colours of its stage. It wakes every 50 ms until the
+// first picture is seen, then moves to the next stage and asks for a frame of the left half alone.
+struct AreaApp final : platform::ShellApp {
+    AreaRun& run;
+    bool first = true;
+    explicit AreaApp(AreaRun& r) : run(r) {}
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        if (first) {
+            run.can_show_part = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
+            port.request_wake_at(input.now + 100ms);
+            first = false;
+        }
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        const bool later = run.stage > 0;
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        dl->AddRectFilled(ImVec2(0, 0), ImVec2(size.x / 2, size.y), later ? IM_COL32(0, 255, 0, 255) : IM_COL32(255, 0, 0, 255));
+        dl->AddRectFilled(ImVec2(size.x / 2, 0), size, later ? IM_COL32(255, 255, 0, 255) : IM_COL32(0, 0, 255, 255));
+        if (later) run.stage_one_drawn = true;
+        if (run.finished) port.send_command(platform::ViewportCommand::Close);
+    }
+    void wake(platform::FramePort& port, std::chrono::steady_clock::time_point now) override {
+        if (!run.go) {
+            port.request_wake_at(now + 50ms);
+            return;
+        }
+        run.stage = 1;
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        port.request_repaint_area(platform::WindowArea{0, 0, size.x / 2, size.y});
+    }
+};
+
+TEST(ShellInput, AFrameOfOneAreaShowsThatAreaAlone) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    AreaRun run;
+    auto colour_at = [](const platform::RgbaImage& shot, int x, int y) {
+        const std::uint8_t* p = &shot.pixels[(std::size_t(y) * shot.width + x) * 4];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    constexpr std::array<int, 3> GREEN{0, 255, 0}, BLUE{0, 0, 255}, YELLOW{255, 255, 0};
+    bool left_alone = false, whole_after_input = false;
+    std::thread watcher([&] {
+        const auto window = find_window(display, ::getpid(), "Area test");
+        if (window) {
+            const auto png = std::filesystem::temp_directory_path() / ("pralune_area_" + std::to_string(::getpid()) + ".png");
+            run.go = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                return colour_at(shot, 100, 400) == std::array<int, 3>{255, 0, 0} && colour_at(shot, 1100, 400) == BLUE;
+            });
+            // The left half changes with no input; the right half keeps the first frame's picture.
+            left_alone = run.go && wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                return run.stage_one_drawn && colour_at(shot, 100, 400) == GREEN;
+            });
+            if (left_alone && run.can_show_part) {
+                const auto shot = grab_window(display, *window, png);
+                left_alone = shot && colour_at(*shot, 1100, 400) == BLUE;
+                if (shot && !left_alone) {
+                    const auto c = colour_at(*shot, 1100, 400);
+                    std::cerr << "right half " << c[0] << " " << c[1] << " " << c[2] << "\n";
+                }
+            }
+            // Input brings a whole frame.
+            xdo(display, {"mousemove", "--window", *window, "5", "5"});
+            whole_after_input = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                return colour_at(shot, 1100, 400) == YELLOW && colour_at(shot, 100, 400) == GREEN;
+            });
+            std::filesystem::remove(png);
+        }
+        run.finished = true;
+        if (window) xdo(display, {"mousemove", "--window", *window, "9", "9"});
+    });
+    platform::WindowOptions options;
+    options.title = "Area test";
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<AreaApp>(run));
+    });
+    watcher.join();
+    ASSERT_TRUE(ran) << ran.error();
+    if (!run.can_show_part) std::cerr << "this renderer cannot show a part of a frame: whole frames were drawn\n";
+    EXPECT_TRUE(left_alone) << "the left half did not change alone";
+    EXPECT_TRUE(whole_after_input);
 }
 
 }  // namespace
