@@ -27,8 +27,8 @@ public:
           display_(XServerCommand{{"Xorg", "-config", std::string(PRALUNE_SOURCE_DIR) + "/tests/support/two-monitors.xorg.conf",
                                    "-noreset", "-nolisten", "tcp", "-logfile", log_.string()}}) {
         if (!display_.ready()) {
-            unavailable_ = "Xorg with the dummy video driver did not start (it needs root, xserver-xorg-core and "
-                       "xserver-xorg-video-dummy; scripts/setup.sh installs them)" + log_errors();
+            unavailable_ = "Xorg with the dummy video driver did not start (it needs xserver-xorg-core and "
+                       "xserver-xorg-video-dummy, which scripts/setup.sh installs, and may need root)" + log_errors();
             return;
         }
         if (window_manager) start_openbox(scratch);
