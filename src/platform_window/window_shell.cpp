@@ -213,8 +213,6 @@ private:
         // A window manager holds the window: it may take it out of full screen, move it, and
         // give it the keyboard.
         bool managed = false;
-        // Seen full screen where it was put since it was last asked to be.
-        bool settled = false;
         bool focus_withheld = false;
     };
 
@@ -549,8 +547,9 @@ private:
         SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
-    // Looks only after the window manager changed something, and asks only once it had done
-    // what it was asked last: a full-screen window in its place is left alone.
+    // Looks only after the window manager changed something, so a full-screen window in its
+    // place is left alone; one that is not is asked back once per change the window manager
+    // makes (an answer that is not full screen yet brings one more request at most).
     void keep_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
         SDL_Window* w = sec.native.window;
         if (!sec.managed || !wm_watch_ || !wm_watch_->take_change(w)) return;
@@ -559,13 +558,11 @@ private:
         const SDL_Rect bounds = fullscreen_bounds(wanted);
         const bool in_place = at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h;
         if (at->fullscreen && in_place) {
-            sec.settled = true;
             release_focus(sec);
             return;
         }
-        if (!sec.settled) return;
+        withhold_focus(sec);
         if (in_place) {
-            withhold_focus(sec);
             ask_fullscreen(w);
             return;
         }
@@ -576,7 +573,6 @@ private:
     // A window manager gives the keyboard to a window that enters full screen; it is held back
     // from the moment that is asked until the window is seen full screen.
     static void withhold_focus(Secondary& sec) {
-        sec.settled = false;
         if (!sec.managed || sec.focus_withheld) return;
         set_focus_hint(sec.native.window, false);
         sec.focus_withheld = true;

@@ -115,11 +115,12 @@ int WindowManagerWatch::filter(void* self, SDL_Event* event) {
         found->second = true;
         return true;
     };
+    // Each is let through, for a frame that looks at the window after it: SDL reports a move
+    // or resize only when it differs from what SDL was asked for last.
     switch (x.type) {
         case PropertyNotify: return x.xproperty.atom == watch.state_atom_ && note(x.xproperty.window) ? 1 : 0;
-        // SDL reports these as window events of its own.
-        case ConfigureNotify: note(x.xconfigure.window); return 0;
-        case MapNotify: note(x.xmap.window); return 0;
+        case ConfigureNotify: return note(x.xconfigure.window) ? 1 : 0;
+        case MapNotify: return note(x.xmap.window) ? 1 : 0;
         default: return 0;
     }
 }

@@ -23,9 +23,10 @@ std::optional<WindowPlacement> window_placement(SDL_Window* window);
 // window manager took out of full screen as full screen still, and would not ask.
 void ask_fullscreen(SDL_Window* window);
 
-// Notes the watched windows whose place or window-manager state changed, from SDL's event filter.
-// A change of that state alone makes no SDL event, so the one event filter lets it through
-// as a system event: the loop wakes for a frame. Every other system event is dropped there.
+// Notes the watched windows whose place or window-manager state changed, from SDL's event
+// filter. SDL makes no event of its own for a change of that state, nor for a move that
+// lands where SDL asked, so the filter lets these through as system events: the loop wakes
+// for a frame. Every other system event is dropped there.
 // One at a time; events are pumped on the thread that owns it.
 class WindowManagerWatch {
 public:
