@@ -504,7 +504,7 @@ private:
 
     // Each option goes to the window system only when it changed. A full-screen window is
     // also kept so: when the window manager took it out of full screen or off its display, it
-    // is asked once more.
+    // is asked again.
     void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
         SDL_Window* w = sec.native.window;
         const SecondaryWindow& last = sec.wanted;
