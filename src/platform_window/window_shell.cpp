@@ -213,6 +213,7 @@ private:
         // A window manager holds the window: it may take it out of full screen, move it, and
         // give it the keyboard.
         bool managed = false;
+        int unanswered_asks = 0;  // asked back to full screen since it was last seen so
         bool focus_withheld = false;
     };
 
@@ -521,6 +522,7 @@ private:
             return;
         }
         if (refit) {
+            sec.unanswered_asks = 0;
             enter_fullscreen(sec, wanted);
         } else {
             keep_fullscreen(sec, wanted);
@@ -548,8 +550,9 @@ private:
     }
 
     // Looks only after the window manager changed something, so a full-screen window in its
-    // place is left alone; one that is not is asked back once per change the window manager
-    // makes (an answer that is not full screen yet brings one more request at most).
+    // place is left alone; one that is not is asked back on a change that shows it so. A few
+    // answers in a row that are not full screen end the asking, so a window manager that
+    // refuses is not asked for ever.
     void keep_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
         SDL_Window* w = sec.native.window;
         if (!sec.managed || !wm_watch_ || !wm_watch_->take_change(w)) return;
@@ -558,9 +561,12 @@ private:
         const SDL_Rect bounds = fullscreen_bounds(wanted);
         const bool in_place = at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h;
         if (at->fullscreen && in_place) {
+            sec.unanswered_asks = 0;
             release_focus(sec);
             return;
         }
+        if (sec.unanswered_asks >= MAX_UNANSWERED_ASKS) return;
+        ++sec.unanswered_asks;
         withhold_focus(sec);
         if (in_place) {
             ask_fullscreen(w);
@@ -569,6 +575,7 @@ private:
         SDL_SetWindowFullscreen(w, 0);
         enter_fullscreen(sec, wanted);
     }
+    static constexpr int MAX_UNANSWERED_ASKS = 3;
 
     // A window manager gives the keyboard to a window that enters full screen; it is held back
     // from the moment that is asked until the window is seen full screen.
