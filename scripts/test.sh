@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test. Window tests run on a private Xvfb display started here.
+# Builds and runs every test. Window tests run on a private Xvfb display started here; the
+# desktop tests start their own Xorg (two monitors, with and without openbox; it may need root) and
+# are reported skipped, with the reason, where Xorg cannot start.
 #   --sanitize  every test under AddressSanitizer + UndefinedBehaviorSanitizer with leak
 #               checking (build-asan/)
 #   --tsan      the tests that run threads, under ThreadSanitizer (build-tsan/)

@@ -27,6 +27,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include "platform_window/sdl_keys.h"
 #include "platform_window/x11_focus.h"
 #include "platform_window/x11_sync.h"
+#include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
@@ -247,6 +248,11 @@ private:
         NativeWindow native;
         SecondaryWindow wanted;  // as last applied
         std::optional<std::uint64_t> drawn_content;
+        // A window manager holds the window: it may take it out of full screen, move it, and
+        // give it the keyboard.
+        bool managed = false;
+        int unanswered_asks = 0;  // asked back to full screen since it was last seen so
+        bool focus_withheld = false;
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -613,7 +619,7 @@ private:
             }
             kept.emplace(sec.wanted.key, std::move(sec));
         }
-        for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
+        for (auto& [key, sec] : secondaries_) close_secondary(sec);
         secondaries_ = std::move(kept);
     }
 
@@ -634,14 +640,23 @@ private:
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
+        if (!wm_watch_) wm_watch_.emplace(sec.native.window);
+        wm_watch_->watch(sec.native.window);
+        sec.managed = window_manager_running(sec.native.window);
+        if (wanted.fullscreen) withhold_focus(sec);
         show_without_focus(sec.native.window);
         return true;
     }
 
-    // Each option goes to the window system only when it changed. A window going full screen
-    // is first laid over the display that holds its place: without a window manager the
-    // full-screen request alone changes nothing, with one it is the display it fills.
-    static void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
+    void close_secondary(Secondary& sec) {
+        if (wm_watch_) wm_watch_->forget(sec.native.window);
+        sec.native.destroy(gl_);
+    }
+
+    // Each option goes to the window system only when it changed. A full-screen window is
+    // also kept so: when the window manager took it out of full screen or off its display, it
+    // is asked again.
+    void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
         SDL_Window* w = sec.native.window;
         const SecondaryWindow& last = sec.wanted;
         const bool moved = last.left != wanted.left || last.top != wanted.top;
@@ -650,19 +665,79 @@ private:
         if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
         if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
         if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        if (wanted.fullscreen) {
-            if (!refit) return;
-            const SDL_Point at{wanted.left, wanted.top};
-            SDL_Rect bounds{wanted.left, wanted.top, wanted.width, wanted.height};
-            const int display = SDL_GetPointDisplayIndex(&at);
-            if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
-            SDL_SetWindowPosition(w, bounds.x, bounds.y);
-            SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
-            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!wanted.fullscreen) {
+            release_focus(sec);
+            if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
+            if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
             return;
         }
-        if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
-        if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
+        if (refit) {
+            sec.unanswered_asks = 0;
+            enter_fullscreen(sec, wanted);
+        } else {
+            keep_fullscreen(sec, wanted);
+        }
+    }
+
+    // The display that holds the window's place; the window's own rectangle off every display.
+    static SDL_Rect fullscreen_bounds(const SecondaryWindow& wanted) {
+        const SDL_Point at{wanted.left, wanted.top};
+        SDL_Rect bounds{wanted.left, wanted.top, std::max(1, wanted.width), std::max(1, wanted.height)};
+        const int display = SDL_GetPointDisplayIndex(&at);
+        if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
+        return bounds;
+    }
+
+    // Laid over its display first: without a window manager the full-screen request alone
+    // changes nothing, with one it is the display it fills.
+    void enter_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
+        SDL_Window* w = sec.native.window;
+        const SDL_Rect bounds = fullscreen_bounds(wanted);
+        withhold_focus(sec);
+        SDL_SetWindowPosition(w, bounds.x, bounds.y);
+        SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
+        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    // Looks only after the window manager changed something, so a full-screen window in its
+    // place is left alone; one that is not is asked back on a change that shows it so. A few
+    // answers in a row that are not full screen end the asking, so a window manager that
+    // refuses is not asked for ever.
+    void keep_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
+        SDL_Window* w = sec.native.window;
+        if (!sec.managed || !wm_watch_ || !wm_watch_->take_change(w)) return;
+        const auto at = window_placement(w);
+        if (!at || !at->viewable) return;
+        const SDL_Rect bounds = fullscreen_bounds(wanted);
+        const bool in_place = at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h;
+        if (at->fullscreen && in_place) {
+            sec.unanswered_asks = 0;
+            release_focus(sec);
+            return;
+        }
+        if (sec.unanswered_asks >= MAX_UNANSWERED_ASKS) return;
+        ++sec.unanswered_asks;
+        withhold_focus(sec);
+        if (in_place) {
+            ask_fullscreen(w);
+            return;
+        }
+        SDL_SetWindowFullscreen(w, 0);
+        enter_fullscreen(sec, wanted);
+    }
+    static constexpr int MAX_UNANSWERED_ASKS = 3;
+
+    // A window manager gives the keyboard to a window that enters full screen; it is held back
+    // from the moment that is asked until the window is seen full screen.
+    static void withhold_focus(Secondary& sec) {
+        if (!sec.managed || sec.focus_withheld) return;
+        set_focus_hint(sec.native.window, false);
+        sec.focus_withheld = true;
+    }
+    static void release_focus(Secondary& sec) {
+        if (!sec.focus_withheld) return;
+        set_focus_hint(sec.native.window, true);
+        sec.focus_withheld = false;
     }
 
     // Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
@@ -683,8 +758,9 @@ private:
         app_.reset();
         if (gl_ && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
         full_level_sampler_ = 0;
-        for (auto& [key, sec] : secondaries_) sec.native.destroy(gl_);
+        for (auto& [key, sec] : secondaries_) close_secondary(sec);
         secondaries_.clear();
+        wm_watch_.reset();
         main_.destroy(gl_);
         alive_.reset();
         if (gl_) SDL_GL_DeleteContext(gl_);
@@ -700,6 +776,7 @@ private:
     std::shared_ptr<bool> alive_;
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
+    std::optional<WindowManagerWatch> wm_watch_;  // from the first secondary window on
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;
     std::vector<Clock::time_point> deadlines_;

@@ -134,10 +134,12 @@ using TextureHandle = std::shared_ptr<GuiTexture>;
 
 // A second native window drawn in the same pass as the main one, with its own GUI context
 // and the main window's textures. Shown for every frame in which it is asked for; a frame
-// without it closes it. It opens without taking the keyboard from the main window.
-// Title, place, size, full screen and decorations are applied when the window opens and
-// afterwards only when they differ from what was applied last, so a window manager is not
-// asked to move it on every frame.
+// without it closes it. It opens, and goes full screen, without taking the keyboard from the
+// main window (a window manager that would hand it over is kept from it until the window is
+// full screen). Title, place, size, full screen and decorations are applied when the window
+// opens and afterwards only when they differ from what was applied last, so a window manager
+// is not asked to move it on every frame; a full-screen window that the window manager took
+// out of full screen or off its display is asked back, in the frame that hears of it.
 struct SecondaryWindow {
     std::string key;      // identity: another key means another window
     std::string title;

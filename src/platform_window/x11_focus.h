@@ -10,4 +10,10 @@ namespace pralune::platform {
 // On other video drivers it falls back to SDL_ShowWindow.
 void show_without_focus(SDL_Window* window);
 
+// Whether a window manager may give the window the keyboard by itself (the ICCCM input hint).
+// A window manager focuses a window that enters full screen whatever its user time says
+// (openbox does); with the hint off it only offers the focus (WM_TAKE_FOCUS), which SDL
+// passes on as an event and does not take. Does nothing on other video drivers.
+void set_focus_hint(SDL_Window* window, bool accepts_focus);
+
 }  // namespace pralune::platform

@@ -20,22 +20,29 @@
 
 namespace pralune::test {
 
+// An X server started by the program that runs it: `argv` is the server and its arguments.
+struct XServerCommand {
+    std::vector<std::string> argv;
+};
+
 class PrivateDisplay {
 public:
     // The server picks a free display itself and names it on standard output once it
     // listens: tests of this run or of another checkout never race for a number, and the
     // lock a killed server left behind does not block one.
     // `screens`: the server's screen arguments.
-    explicit PrivateDisplay(std::vector<std::string> screens = {"-screen", "0", "1920x1080x24"}) {
+    explicit PrivateDisplay(std::vector<std::string> screens = {"-screen", "0", "1920x1080x24"})
+        : PrivateDisplay(xvfb(std::move(screens))) {}
+    // Any server that takes -displayfd, which is given to it first.
+    explicit PrivateDisplay(XServerCommand server) {
         platform::SpawnOptions o;
-        o.argv = {"Xvfb", "-displayfd", "1"};
-        o.argv.insert(o.argv.end(), screens.begin(), screens.end());
-        o.argv.insert(o.argv.end(), {"-nolisten", "tcp"});
+        o.argv = {server.argv.at(0), "-displayfd", "1"};
+        o.argv.insert(o.argv.end(), server.argv.begin() + 1, server.argv.end());
         o.search_path = true;
         o.stdout_mode = platform::ChildOutput::Capture;
         o.stderr_mode = platform::ChildOutput::Discard;
         auto child = platform::ChildProcess::spawn(o);
-        if (!child) return;  // no Xvfb at all
+        if (!child) return;  // no such server at all
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             auto done = child->try_wait();
@@ -62,6 +69,13 @@ public:
     std::string env() const { return "DISPLAY=" + display_; }
 
 private:
+    static XServerCommand xvfb(std::vector<std::string> screens) {
+        XServerCommand command{{"Xvfb"}};
+        command.argv.insert(command.argv.end(), screens.begin(), screens.end());
+        command.argv.insert(command.argv.end(), {"-nolisten", "tcp"});
+        return command;
+    }
+
     std::optional<platform::ChildProcess> server_;
     std::string display_;
 };

@@ -1,0 +1,374 @@
+// The audience window of the real program on a desktop of two monitors, with openbox (an
+// EWMH window manager) and without a window manager: F5 opens it full screen on the monitor
+// chosen in the preferences while the main window keeps the keyboard, choosing another
+// monitor moves it, it is held full screen, and closing it through the window manager ends
+// presenting; the main window's "Always on Top".
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "desktop_rig.h"
+#include "support/fake_programs.h"
+#include "support/pdf_writer.h"
+#include "support/scratch_dir.h"
+
+namespace pralune::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Widgets of the 1268 x 844 main window, in its own pixels.
+constexpr int OPTIONS_X = 1051, OPTIONS_Y = 57;  // "Opcoes"
+constexpr int MONITOR_COMBO_X = 995, MONITOR_COMBO_Y = 380;
+constexpr Box MONITOR_COMBO{873, 371, 1119, 389};
+constexpr int MONITOR_ENTRY_X = 940;
+constexpr int MONITOR_ENTRY_Y[] = {399, 421};  // the list's entries "1: ..." and "2: ..."
+constexpr int ALWAYS_ON_TOP_X = 881, ALWAYS_ON_TOP_Y = 428;
+constexpr Box DESK_AREA{905, 165, 1262, 790};
+constexpr Box MAIN_SLIDE_AREA{300, 230, 890, 780};
+
+bool white(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r >= 250 && g >= 250 && b >= 250; }
+bool black(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r <= 6 && g <= 6 && b <= 6; }
+auto colour(int r, int g, int b, int tolerance = 6) {
+    return [=](std::uint8_t pr, std::uint8_t pg, std::uint8_t pb) {
+        return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
+    };
+}
+
+Box box_of(MonitorArea m) { return Box{m.left, m.top, m.left + m.width - 1, m.top + m.height - 1}; }
+
+// Polls `holds` until it does, for at most `timeout`.
+template <class Holds>
+bool eventually(Holds holds, std::chrono::seconds timeout = 30s) {
+    const auto until = Clock::now() + timeout;
+    do {
+        if (holds()) return true;
+        std::this_thread::sleep_for(100ms);
+    } while (Clock::now() < until);
+    return false;
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    std::optional<TwoMonitorDesktop> desktop;
+    bool window_manager = false;
+    std::optional<platform::ChildProcess> program;
+    std::string main_window;
+    std::filesystem::path vlc;
+
+    void start_desktop(bool with_window_manager) {
+        window_manager = with_window_manager;
+        desktop.emplace(scratch.path(), with_window_manager);
+        if (!desktop->unavailable().empty()) GTEST_SKIP() << desktop->unavailable();
+        ASSERT_EQ(desktop->failure(), "");
+    }
+    void TearDown() override {
+        if (program) program->kill();
+    }
+    const PrivateDisplay& display() const { return desktop->display(); }
+    std::optional<std::string> run(std::vector<std::string> argv) { return run_on_display(display(), std::move(argv)); }
+    bool xdo(std::vector<std::string> args) { return test::xdo(display(), std::move(args)); }
+    // The pointer stays where it clicked: moved on at once, it could be taken for the place of
+    // the click by a frame that handles both.
+    bool click(int x, int y) {
+        return xdo({"mousemove", "--window", main_window, std::to_string(x), std::to_string(y), "click", "1"});
+    }
+
+    // A wide first page and a tall second one, a fake vlc and a fake zenity that picks a clip.
+    void start_with_deck() {
+        PdfSpec doc;
+        doc.pages = {text_page(960, 540, "One"), text_page(540, 960, "Two")};
+        const auto pdf = scratch.path() / "deck.pdf";
+        ASSERT_TRUE(write_pdf(pdf, doc));
+        const auto bin = scratch.path() / "bin";
+        const auto clip = scratch.write("clip.mp4", "");
+        const auto zenity = install_fake(bin, "zenity");
+        std::ofstream(zenity.string() + ".print") << clip.string() << "\n";
+        vlc = install_fake(bin, "vlc");
+        auto child = start_program(display(), scratch.path(), {"--pdf", pdf.string()},
+                                   {"LC_ALL=C.UTF-8", "LANGUAGE=", "PATH=" + bin.string() + ":/usr/bin:/bin"});
+        ASSERT_TRUE(child) << child.error();
+        program.emplace(std::move(*child));
+        const auto window = find_window(display(), program->pid(), "Brisquel");
+        ASSERT_TRUE(window);
+        main_window = *window;
+        ASSERT_TRUE(xdo({"windowfocus", "--sync", main_window}));
+        // Ready for the pointer once the first page shows.
+        ASSERT_TRUE(wait_for_main([](const auto& s) { return find_pixels(s, MAIN_SLIDE_AREA, white).first > 100000; }));
+    }
+
+    std::optional<platform::RgbaImage> grab_main() { return grab_window(display(), main_window, scratch.path() / "main.png"); }
+    template <class Seen>
+    std::optional<platform::RgbaImage> wait_for_main(Seen seen) {
+        std::optional<platform::RgbaImage> shot;
+        eventually([&] {
+            shot = grab_main();
+            return shot && seen(*shot);
+        });
+        return shot && seen(*shot) ? shot : std::nullopt;
+    }
+    std::optional<platform::RgbaImage> grab_root() {
+        const auto path = scratch.path() / "root.png";
+        if (!run({std::string(PRALUNE_TEST_PROGRAMS) + "/x11_grab", path.string()})) return std::nullopt;
+        return read_png(path);
+    }
+    template <class Seen>
+    bool wait_for_root(Seen seen) {
+        return eventually([&] {
+            const auto shot = grab_root();
+            return shot && seen(*shot);
+        });
+    }
+
+    // "+ Adicionar video neste slide" on the first page, answered by the fake zenity.
+    void attach_video() {
+        const auto add_fill = colour(31, 119, 130);
+        const auto shot = wait_for_main([&](const auto& s) { return find_pixels(s, DESK_AREA, add_fill).first > 500; });
+        ASSERT_TRUE(shot);
+        const Box add = find_pixels(*shot, DESK_AREA, add_fill).second;
+        ASSERT_TRUE(click((add.left + add.right) / 2, (add.top + add.bottom) / 2));
+        // The dialog ran inside a frame; the pointer moving on brings the frame that shows its choice.
+        ASSERT_TRUE(wait_record(scratch.path() / "bin" / "zenity", 30s));
+        ASSERT_TRUE(xdo({"mousemove", "--window", main_window, "600", "830"}));
+        ASSERT_TRUE(wait_for_main([](const auto& s) {
+            return find_pixels(s, DESK_AREA, colour(58, 64, 64)).first > 500;  // "Remover video"
+        }));
+    }
+
+    static bool shows_monitor_combo(const platform::RgbaImage& shot, Box combo = MONITOR_COMBO) {
+        return find_pixels(shot, combo, colour(33, 51, 77, 3)).first > 2000;
+    }
+    void open_preferences() {
+        ASSERT_TRUE(click(OPTIONS_X, OPTIONS_Y));
+        ASSERT_TRUE(wait_for_main([](const auto& s) { return shows_monitor_combo(s); }));
+    }
+
+    // Picks the entry of monitor `index` in the open preferences' combo box.
+    void choose_monitor(int index) {
+        const auto before = grab_main();
+        ASSERT_TRUE(before);
+        const Box entry{MONITOR_COMBO.left, MONITOR_ENTRY_Y[index] - 6, MONITOR_COMBO.right, MONITOR_ENTRY_Y[index] + 6};
+        const auto closed = crop(*before, entry);
+        ASSERT_TRUE(click(MONITOR_COMBO_X, MONITOR_COMBO_Y));
+        ASSERT_TRUE(wait_for_main([&](const auto& s) { return crop(s, entry) != closed; })) << "the list did not open";
+        const auto combo = crop(*before, MONITOR_COMBO);
+        ASSERT_TRUE(click(MONITOR_ENTRY_X, MONITOR_ENTRY_Y[index]));
+        if (index != chosen_monitor) {
+            ASSERT_TRUE(wait_for_main([&](const auto& s) { return crop(s, MONITOR_COMBO) != combo; }))
+                << "the combo box still names the monitor it named";
+        }
+        chosen_monitor = index;
+    }
+    int chosen_monitor = 0;
+
+    // The window of the program named so, once it is shown.
+    std::optional<std::string> audience_window() { return find_window(display(), program->pid(), "Audience View"); }
+
+    std::string net_wm_state(const std::string& window) { return run({"xprop", "-id", window, "_NET_WM_STATE"}).value_or(""); }
+    bool fullscreen(const std::string& window) { return net_wm_state(window).find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; }
+    // Covers the monitor exactly, and is held full screen where a window manager runs.
+    bool covers(const std::string& window, MonitorArea m) {
+        return window_geometry(display(), window) == WindowGeometry{m.left, m.top, m.width, m.height} &&
+               (!window_manager || fullscreen(window));
+    }
+    std::optional<std::string> wait_for_audience_on(MonitorArea m) {
+        std::optional<std::string> window;
+        const bool placed = eventually([&] {
+            window = audience_window();
+            return window && covers(*window, m);
+        });
+        if (!placed) return std::nullopt;
+        return window;
+    }
+    std::optional<unsigned long> focused() {
+        const auto out = run({"xdotool", "getwindowfocus"});
+        if (!out || out->empty()) return std::nullopt;
+        return std::stoul(*out);
+    }
+    void expect_main_has_the_keyboard() {
+        EXPECT_EQ(focused(), std::stoul(main_window)) << "the keyboard went elsewhere";
+    }
+
+    bool monitor_shows(MonitorArea m, bool (*match)(std::uint8_t, std::uint8_t, std::uint8_t)) {
+        return wait_for_root([&](const platform::RgbaImage& s) { return find_pixels(s, box_of(m), match).first == m.width * m.height; });
+    }
+    // The slide fitted on the monitor: white across most of it, `aspect` its width over its height.
+    bool monitor_shows_slide(MonitorArea m, double aspect) {
+        return wait_for_root([&](const platform::RgbaImage& s) {
+            const Box b = find_pixels(s, box_of(m), white).second;
+            return b.height() > m.height / 2 && std::abs(double(b.width()) / b.height() - aspect) < 0.03;
+        });
+    }
+};
+
+constexpr double WIDE = 960.0 / 540.0, TALL = 540.0 / 960.0;
+
+class DesktopEitherWay : public Desktop, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { start_desktop(GetParam()); }
+};
+
+class DesktopWithOpenbox : public Desktop {
+protected:
+    void SetUp() override { start_desktop(true); }
+};
+
+std::string desktop_name(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Openbox" : "NoWindowManager"; }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DesktopEitherWay, ::testing::Values(true, false), desktop_name);
+
+TEST_P(DesktopEitherWay, F5OpensOnTheChosenMonitorAndTheMainWindowKeepsItsKeys) {
+    ASSERT_NO_FATAL_FAILURE(start_with_deck());
+    ASSERT_NO_FATAL_FAILURE(attach_video());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+
+    ASSERT_TRUE(xdo({"key", "F5"}));
+    const auto audience = wait_for_audience_on(MONITOR_1);
+    ASSERT_TRUE(audience) << "not full screen on monitor 1";
+    if (window_manager) {
+        EXPECT_EQ(run({"xprop", "-id", *audience, "_NET_FRAME_EXTENTS"}).value_or(""),
+                  "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0\n");
+    }
+    expect_main_has_the_keyboard();
+    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+
+    // Keys go where the keyboard is, pressed at once: to the main window.
+    struct Cut {
+        const char* key;
+        bool (*fill)(std::uint8_t, std::uint8_t, std::uint8_t);
+    };
+    for (const Cut cut : {Cut{"b", black}, Cut{"w", white}, Cut{"l", black}}) {
+        SCOPED_TRACE(cut.key);
+        ASSERT_TRUE(xdo({"key", cut.key}));
+        EXPECT_TRUE(monitor_shows(MONITOR_1, cut.fill));
+        ASSERT_TRUE(xdo({"key", cut.key}));
+        EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    }
+    ASSERT_TRUE(xdo({"key", "v"}));
+    const auto played = wait_record(vlc, 30s);
+    ASSERT_TRUE(played);
+    EXPECT_NE(std::find(played->args.begin(), played->args.end(), "--qt-fullscreen-screennumber=1"), played->args.end());
+    expect_main_has_the_keyboard();
+}
+
+TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {
+    ASSERT_NO_FATAL_FAILURE(start_with_deck());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+    ASSERT_TRUE(xdo({"key", "F5"}));
+    const auto audience = wait_for_audience_on(MONITOR_1);
+    ASSERT_TRUE(audience);
+
+    // The same window goes over to monitor 0, and covers the main window there.
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(0));
+    const auto moved = wait_for_audience_on(MONITOR_0);
+    ASSERT_TRUE(moved) << "not full screen on monitor 0";
+    EXPECT_EQ(*moved, *audience);
+    expect_main_has_the_keyboard();
+
+    // Raised above it, the main window takes it back to monitor 1.
+    ASSERT_TRUE(xdo({"windowraise", main_window}));
+    const auto at = window_geometry(display(), main_window);
+    ASSERT_TRUE(at);
+    const Box combo{at->left + MONITOR_COMBO.left, at->top + MONITOR_COMBO.top, at->left + MONITOR_COMBO.right,
+                    at->top + MONITOR_COMBO.bottom};
+    ASSERT_TRUE(wait_for_root([&](const platform::RgbaImage& s) { return shows_monitor_combo(s, combo); }));
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+    const auto back = wait_for_audience_on(MONITOR_1);
+    ASSERT_TRUE(back) << "not full screen on monitor 1 again";
+    EXPECT_EQ(*back, *audience);
+    expect_main_has_the_keyboard();
+    EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+}
+
+TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
+    ASSERT_NO_FATAL_FAILURE(start_with_deck());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+    ASSERT_TRUE(xdo({"key", "F5"}));
+    const auto audience = wait_for_audience_on(MONITOR_1);
+    ASSERT_TRUE(audience);
+
+    // Every write of the window manager's state of the window, one line each.
+    platform::SpawnOptions o;
+    o.argv = {"stdbuf", "-oL", "xprop", "-spy", "-id", *audience, "_NET_WM_STATE"};
+    o.search_path = true;
+    o.stdout_mode = platform::ChildOutput::Capture;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    o.extra_env = {display().env()};
+    auto spy = platform::ChildProcess::spawn(o);
+    ASSERT_TRUE(spy) << spy.error();
+    EndsWithTest spy_ends(*spy);
+    auto states = [&] {
+        (void)spy->try_wait();
+        std::vector<bool> seen;  // full screen or not, in order
+        std::istringstream lines(spy->captured_stdout());
+        for (std::string line; std::getline(lines, line);) seen.push_back(line.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos);
+        return seen;
+    };
+    ASSERT_TRUE(eventually([&] { return !states().empty(); }));
+
+    // Taken out of full screen by other means, it is asked for full screen again.
+    ASSERT_TRUE(run({"wmctrl", "-i", "-r", *audience, "-b", "remove,fullscreen"}));
+    ASSERT_TRUE(eventually([&] {
+        const auto seen = states();
+        const auto left = std::find(seen.begin(), seen.end(), false);
+        return left != seen.end() && std::find(left, seen.end(), true) != seen.end();
+    })) << "not full screen again";
+    EXPECT_TRUE(covers(*audience, MONITOR_1));
+    expect_main_has_the_keyboard();
+
+    // Frames of both windows, the audience window's picture changing, ask nothing more.
+    ASSERT_TRUE(xdo({"key", "Right"}));
+    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, TALL));
+    ASSERT_TRUE(xdo({"key", "Left"}));
+    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    const std::size_t settled = states().size();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(xdo({"key", "Right"}));
+        ASSERT_TRUE(monitor_shows_slide(MONITOR_1, TALL));
+        ASSERT_TRUE(xdo({"key", "Left"}));
+        ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    }
+    EXPECT_EQ(states().size(), settled) << "the window manager was asked again";
+    EXPECT_TRUE(covers(*audience, MONITOR_1));
+    expect_main_has_the_keyboard();
+}
+
+TEST_F(DesktopWithOpenbox, AlwaysOnTopSetsAndClearsTheAboveState) {
+    ASSERT_NO_FATAL_FAILURE(start_with_deck());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    const auto above = [&] { return net_wm_state(main_window).find("_NET_WM_STATE_ABOVE") != std::string::npos; };
+    ASSERT_FALSE(above());
+    ASSERT_TRUE(click(ALWAYS_ON_TOP_X, ALWAYS_ON_TOP_Y));
+    EXPECT_TRUE(eventually(above));
+    ASSERT_TRUE(click(ALWAYS_ON_TOP_X, ALWAYS_ON_TOP_Y));
+    EXPECT_TRUE(eventually([&] { return !above(); }));
+}
+
+TEST_F(DesktopWithOpenbox, ClosingTheAudienceWindowThroughTheWindowManagerEndsPresentingOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_with_deck());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+    const auto gone = [&] {
+        return eventually([&] {
+            const auto list = run({"wmctrl", "-l"});
+            return list && list->find("Audience View") == std::string::npos;
+        });
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(xdo({"key", "F5"}));
+        const auto audience = wait_for_audience_on(MONITOR_1);
+        ASSERT_TRUE(audience);
+        ASSERT_TRUE(run({"wmctrl", "-i", "-c", *audience}));
+        EXPECT_TRUE(gone());
+        expect_main_has_the_keyboard();
+    }
+}
+
+}  // namespace
+}  // namespace pralune::test
