@@ -271,9 +271,15 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
                std::abs((red.second.top + red.second.bottom) / 2.0 - middle) < 6 && red.second.height() <= 12;
     })) << red.second.left << " " << red.second.right << " " << red.second.top << " " << red.second.bottom;
 
-    // Presenting with nothing changing costs no processor time: once the last frames are
-    // drawn (on a busy machine they may come late), 3 s go by with at most 0.1 s used.
+    // Presenting with nothing changing costs next to no processor time: once the last frames
+    // are drawn (on a busy machine they may come late), 3 s go by with at most 0.1 s used: the
+    // status figures' strip once a second. Under AddressSanitizer that strip costs about ten
+    // times as much; a window that draws on and on would still use the whole 3 s.
+#if defined(__SANITIZE_ADDRESS__)
+    const long allowed = ::sysconf(_SC_CLK_TCK) * 3 / 4;
+#else
     const long allowed = ::sysconf(_SC_CLK_TCK) / 10;
+#endif
     long used = 0;
     for (int i = 0; i < 10; ++i) {
         const auto before = cpu_ticks(program->pid());
