@@ -10,7 +10,12 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode=""
 case "${1:-}" in --sanitize|--tsan) mode="$1"; shift ;; esac
-"$here/scripts/build.sh" $mode
+if [ "$mode" = --tsan ]; then
+  # Only the binaries that hold the threaded suites below.
+  "$here/scripts/build.sh" --tsan --target test_core test_outputs test_update
+else
+  "$here/scripts/build.sh" $mode
+fi
 
 # Error boxes go to standard error in tests: nobody is there to close them.
 export PRALUNE_NO_MESSAGE_BOX=1
