@@ -15,8 +15,9 @@ struct _XDisplay;
 namespace pralune::platform {
 
 // From now on each X error is written to the log at error level as one record (the error,
-// the request that failed, the resource it named), and the program goes on. Called once SDL's video has started: SDL sets its own handlers only
-// around its own requests and puts the one before them back.
+// the request that failed, the resource it named), and the program goes on. Called once
+// SDL's video has started: SDL sets its own handlers only around its own requests and puts
+// the one before them back.
 void log_x_errors();
 
 // Catches the errors of the requests made on one connection between its making and

@@ -1,6 +1,6 @@
 // X errors the program survives: each is logged once and the failing request's caller goes
-// on; a trap hands the errors of its own requests to its caller, replies or not; a window
-// manager whose check window is gone counts as not running.
+// on, in the shell too; a trap hands the errors of its own requests to its caller, replies
+// or not; a window manager whose check window is gone counts as not running.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform_window/window_shell.h"
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_window_manager.h"
 #include "window_rig.h"
@@ -19,6 +20,8 @@
 // Last: Xlib's macros (None, Success) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "platform_window/x11_handle.h"
 
 namespace pralune::test {
 namespace {
@@ -101,6 +104,38 @@ TEST_F(XConnection, EachErrorIsLoggedOnceAndTheProgramGoesOn) {
         EXPECT_NE(text.find(part), std::string::npos) << part << " is not in: " << text;
     }
     EXPECT_NE(text.find(id.str()), std::string::npos) << text;
+}
+
+// A request of the shell's own connection on a window that is gone, from a frame: SDL's
+// handlers, set around its own requests while it made the window and its context, left the
+// shell's in place.
+struct GoneWindowApp final : platform::ShellApp {
+    Window gone;
+    bool& went_on;
+    GoneWindowApp(Window w, bool& on) : gone(w), went_on(on) {}
+    void update(platform::FramePort& port, const platform::WindowInput&) override {
+        if (const auto x = platform::x11_handle(SDL_GL_GetCurrentWindow())) {
+            XMapWindow(x->display, gone);
+            XSync(x->display, False);
+            went_on = true;
+        }
+        port.send_command(platform::ViewportCommand::Close);
+    }
+};
+
+TEST_F(XConnection, TheShellLogsAnErrorOfItsOwnConnectionAndGoesOn) {
+    CapturedLog log;
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    bool went_on = false;
+    platform::WindowOptions options;
+    options.title = "X error test";
+    const Window gone = gone_window();
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<GoneWindowApp>(gone, went_on));
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_TRUE(went_on);
+    EXPECT_NE(log.text().find("X_MapWindow"), std::string::npos) << log.text();
 }
 
 TEST_F(XConnection, ATrapGivesTheErrorsOfItsOwnRequestsAlone) {
