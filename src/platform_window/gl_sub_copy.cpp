@@ -6,6 +6,8 @@
 #include <cstring>
 
 extern "C" const char* glXQueryExtensionsString(Display* display, int screen);
+extern "C" struct __GLXcontextRec* glXGetCurrentContext();
+extern "C" XID glXGetCurrentDrawable();
 
 namespace pralune::platform {
 
@@ -29,6 +31,9 @@ std::optional<SubBufferCopy> SubBufferCopy::for_window(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
     Display* display = info.info.x11.display;
+    // An EGL context on the window (SDL_VIDEO_X11_FORCE_EGL=1) draws into a surface that a
+    // GLX copy does not read: it would show nothing.
+    if (!glXGetCurrentContext() || glXGetCurrentDrawable() != info.info.x11.window) return std::nullopt;
     if (!has_extension(glXQueryExtensionsString(display, DefaultScreen(display)), "GLX_MESA_copy_sub_buffer")) {
         return std::nullopt;
     }

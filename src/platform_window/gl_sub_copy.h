@@ -15,7 +15,8 @@ struct GlPixelRect {
 
 class SubBufferCopy {
 public:
-    // Nothing where the window is not an X11 one or the driver cannot copy a part.
+    // With the window's context current. Nothing where the window is not an X11 one, the
+    // context is not a GLX one on it (an EGL one, for one) or the driver cannot copy a part.
     static std::optional<SubBufferCopy> for_window(SDL_Window* window);
     // Copies `rect` of the back buffer to the window; the back buffer keeps its contents.
     void copy(const GlPixelRect& rect) const;

@@ -25,6 +25,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include "platform_window/gl_driver_facts.h"
 #include "platform_window/gl_sub_copy.h"
 #include "platform_window/sdl_keys.h"
+#include "platform_window/x11_errors.h"
 #include "platform_window/x11_focus.h"
 #include "platform_window/x11_sync.h"
 #include "platform_window/x11_window_manager.h"
@@ -133,6 +134,7 @@ public:
             return std::unexpected(std::string("SDL_Init: ") + SDL_GetError());
         }
         sdl_started_ = true;
+        log_x_errors();
         // With no display to reach SDL falls back to a driver that shows nothing, and the
         // program would run unseen for ever. A driver named in SDL_VIDEODRIVER is the user's.
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");

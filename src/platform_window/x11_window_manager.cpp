@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform_window/x11_errors.h"
 #include "platform_window/x11_handle.h"
 
 namespace pralune::platform {
@@ -31,15 +32,18 @@ bool window_manager_running(SDL_Window* window) {
     const auto x = x11_handle(window);
     if (!x) return false;
     const Atom check = XInternAtom(x->display, "_NET_SUPPORTING_WM_CHECK", False);
-    Window named = 0;
-    with_property(x->display, DefaultRootWindow(x->display), check, XA_WINDOW,
-                  [&](const unsigned long* items, unsigned long count) { if (count > 0) named = items[0]; });
-    if (named == 0) return false;
-    // A manager that ended leaves the root's property naming a window that is gone, or not its own.
-    Window confirmed = 0;
-    with_property(x->display, named, check, XA_WINDOW,
-                  [&](const unsigned long* items, unsigned long count) { if (count > 0) confirmed = items[0]; });
-    return confirmed == named;
+    const auto named_by = [&](Window holder) {
+        Window named = 0;
+        with_property(x->display, holder, check, XA_WINDOW,
+                      [&](const unsigned long* items, unsigned long count) { if (count > 0) named = items[0]; });
+        return named;
+    };
+    // The check window is the manager's: a manager that ended leaves the root's property
+    // naming a window that is gone (its read fails), or one that is not its own.
+    XErrorTrap trap(x->display);
+    const Window named = named_by(DefaultRootWindow(x->display));
+    const bool confirmed = named != 0 && named_by(named) == named;
+    return trap.result() && confirmed;
 }
 
 std::optional<WindowPlacement> window_placement(SDL_Window* window) {

@@ -1,0 +1,147 @@
+// A frame asked for one area of the main window, on each kind of context SDL can make on
+// X11: the area shows its new picture on both; only a GLX context that can copy a part of
+// its back buffer shows that area alone, an EGL one (SDL_VIDEO_X11_FORCE_EGL=1) shows the
+// whole frame.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform_window/gl_sub_copy.h"
+#include "platform_window/window_shell.h"
+#include "support/scoped_env.h"
+#include "window_rig.h"
+
+// Last: Xlib's macros (None, Success) would break the headers above.
+#include <X11/Xlib.h>
+
+extern "C" struct __GLXcontextRec* glXGetCurrentContext();
+extern "C" const char* glXQueryExtensionsString(Display* display, int screen);
+
+namespace pralune::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Colour = std::array<int, 3>;
+constexpr Colour BLUE{0, 0, 255}, YELLOW{255, 255, 0};
+
+// The context current on this thread, as its own library sees it.
+struct ContextKind {
+    bool glx = false;
+    bool egl = false;
+};
+ContextKind current_context_kind() {
+    ContextKind kind;
+    kind.glx = glXGetCurrentContext() != nullptr;
+    // Only SDL loads EGL, and only for an EGL context.
+    if (void* egl = ::dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using Current = void* (*)();
+        if (auto current = reinterpret_cast<Current>(::dlsym(egl, "eglGetCurrentContext"))) kind.egl = current() != nullptr;
+        ::dlclose(egl);
+    }
+    return kind;
+}
+
+bool glx_can_copy_a_part(const char* display_name) {
+    Display* x = XOpenDisplay(display_name);
+    if (!x) return false;
+    const char* list = glXQueryExtensionsString(x, DefaultScreen(x));
+    const bool has = list && std::strstr(list, "GLX_MESA_copy_sub_buffer");
+    XCloseDisplay(x);
+    return has;
+}
+
+struct PartRun {
+    std::atomic<bool> shown{false};     // the test saw the first picture
+    std::atomic<bool> finished{false};  // the test saw what it waited for, or gave up
+    std::atomic<bool> glx{false}, egl{false}, part_copy{false};
+};
+
+// The whole window blue; once the test has seen it, yellow, in a frame asked for the left
+// half alone.
+struct OneColourApp final : platform::ShellApp {
+    PartRun& run;
+    bool first = true, asked = false;
+    explicit OneColourApp(PartRun& r) : run(r) {}
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        if (first) {
+            const ContextKind kind = current_context_kind();
+            run.glx = kind.glx;
+            run.egl = kind.egl;
+            run.part_copy = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
+            port.request_wake_at(input.now + 50ms);
+            first = false;
+        }
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize,
+                                                      asked ? IM_COL32(255, 255, 0, 255) : IM_COL32(0, 0, 255, 255));
+        if (run.finished) port.send_command(platform::ViewportCommand::Close);
+    }
+    // Wakes draw nothing: they watch the test until it has seen the picture, and then until it is done.
+    void wake(platform::FramePort& port, std::chrono::steady_clock::time_point now) override {
+        if (run.finished) {
+            port.request_repaint();
+            return;
+        }
+        port.request_wake_at(now + 50ms);
+        if (!run.shown || asked) return;
+        asked = true;
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        port.request_repaint_area(platform::WindowArea{0, 0, size.x / 2, size.y});
+    }
+};
+
+TEST(PartPresent, OnlyAGlxContextThatCanCopyAPartShowsTheAreaAlone) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ScopedEnv on_display("DISPLAY", display.name().c_str());
+    const bool glx_copies = glx_can_copy_a_part(display.name().c_str());
+    for (const bool force_egl : {false, true}) {
+        SCOPED_TRACE(force_egl ? "SDL_VIDEO_X11_FORCE_EGL=1" : "GLX");
+        ScopedEnv egl("SDL_VIDEO_X11_FORCE_EGL", force_egl ? "1" : "0");
+        PartRun run;
+        auto colour_at = [](const platform::RgbaImage& shot, int x, int y) {
+            const std::uint8_t* p = &shot.pixels[(std::size_t(y) * shot.width + x) * 4];
+            return Colour{p[0], p[1], p[2]};
+        };
+        const auto png = std::filesystem::temp_directory_path() / ("pralune_part_" + std::to_string(::getpid()) + ".png");
+        bool area_changed = false;
+        std::optional<Colour> rest;
+        std::thread watcher([&] {
+            if (const auto window = find_window(display, ::getpid(), "Part test")) {
+                run.shown = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                    return colour_at(shot, 100, 400) == BLUE && colour_at(shot, 1100, 400) == BLUE;
+                });
+                area_changed = run.shown && wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                    if (colour_at(shot, 100, 400) != YELLOW) return false;
+                    rest = colour_at(shot, 1100, 400);
+                    return true;
+                });
+            }
+            run.finished = true;
+            std::filesystem::remove(png);
+        });
+        platform::WindowOptions options;
+        options.title = "Part test";
+        auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+            return std::unique_ptr<platform::ShellApp>(std::make_unique<OneColourApp>(run));
+        });
+        watcher.join();
+        ASSERT_TRUE(ran) << ran.error();
+        if (force_egl && !run.egl) {
+            std::cerr << "SDL made no EGL context here\n";
+            continue;
+        }
+        EXPECT_EQ(run.glx, !force_egl);
+        EXPECT_EQ(run.part_copy, !force_egl && glx_copies);
+        EXPECT_TRUE(area_changed) << "the frame of the left half never showed";
+        EXPECT_EQ(rest.value_or(Colour{-1, -1, -1}), run.part_copy ? BLUE : YELLOW) << "the right half: the area alone, or the whole frame";
+    }
+}
+
+}  // namespace
+}  // namespace pralune::test
