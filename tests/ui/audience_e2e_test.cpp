@@ -244,7 +244,7 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
             return r >= 215 && g >= 55 && g <= 100 && b >= 55 && b <= 100;
         });
         return disc.first > 250;
-    }));
+    })) << "main window's slide " << slide.left << "," << slide.top << " " << slide.width() << "x" << slide.height();
     EXPECT_NEAR((disc.second.left + disc.second.right) / 2.0, cx, 4);
     EXPECT_NEAR(disc.second.width(), 24, 4);
 
