@@ -217,13 +217,18 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
 
     // The laser: the pointer over the main window's slide near its lower right corner puts a
     // disc on the audience page at the same place of the page, beside the raised main window.
+    // Until the program has drawn the raised window, it holds what lay there (the audience
+    // window's white page, which fills the area): the slide is the page's shape inside the
+    // area, away from its edges.
     ASSERT_TRUE(xdo({"windowraise", main_window}));
     const auto main_path = scratch.path() / "main.png";
     Box slide;
     auto slide_shown = [&](Box area) {
         return wait_for_shot(display, main_window, main_path, [&](const platform::RgbaImage& s) {
             slide = page_box(s, area);
-            return slide.width() > 200;
+            return slide.left > area.left && slide.right < area.right && slide.top > area.top &&
+                   slide.bottom < area.bottom && slide.width() > 200 &&
+                   std::abs(double(slide.width()) / slide.height() - 960.0 / 540.0) < 0.03;
         });
     };
     ASSERT_TRUE(slide_shown(MAIN_SLIDE_AREA));
@@ -239,7 +244,7 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
             return r >= 215 && g >= 55 && g <= 100 && b >= 55 && b <= 100;
         });
         return disc.first > 250;
-    }));
+    })) << "main window's slide " << slide.left << "," << slide.top << " " << slide.width() << "x" << slide.height();
     EXPECT_NEAR((disc.second.left + disc.second.right) / 2.0, cx, 4);
     EXPECT_NEAR(disc.second.width(), 24, 4);
 
