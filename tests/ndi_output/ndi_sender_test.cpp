@@ -10,6 +10,7 @@
 #include "ndi_output/ndi_runtime.h"
 #include "ndi_output/ndi_sender.h"
 #include "ndi_standin.h"
+#include "support/paced_sends.h"
 
 namespace pralune {
 namespace {
@@ -89,6 +90,22 @@ TEST_F(NdiSenderTest, SendsTheBlackStartPictureAtTheFeedRateWithTheRecordFields)
     EXPECT_TRUE(create.groups_null);
     EXPECT_FALSE(create.clock_video);
     EXPECT_FALSE(create.clock_audio);
+}
+
+// Each repeat is due a period after the previous deadline, not after the late wake that
+// sent it: lateness that adds up on every period (57.7 a second at 60) fails.
+TEST_F(NdiSenderTest, SixtyFramesASecondSendOneHundredEightyInThreeSeconds) {
+    NdiSender sender = start(64, 36, 60);
+    std::optional<std::size_t> sent;
+    for (const auto give_up = Clock::now() + 30s; !sent && Clock::now() < give_up;) {
+        std::this_thread::sleep_for(100ms);
+        std::vector<std::int64_t> times;
+        for (const auto& f : standin().recent_frames(512)) times.push_back(f.received_ns);
+        // The first is the start picture; the count begins with the first repeat.
+        if (times.size() > 1) sent = test::sends_in_window(std::span(times).subspan(1), 3s, 1'000'000'000ns / 60);
+    }
+    ASSERT_TRUE(sent) << "three seconds of frames never came";
+    EXPECT_NEAR(static_cast<double>(*sent), 180.0, 2.0);
 }
 
 TEST_F(NdiSenderTest, NormalisesTheAskedFormat) {

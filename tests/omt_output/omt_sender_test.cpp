@@ -13,6 +13,7 @@
 #include "platform/program_path.h"
 #include "platform/tcp_socket.h"
 #include "support/omt_test_receiver.h"
+#include "support/paced_sends.h"
 #include "support/temp_folder.h"
 #include "vmx_standin.h"
 
@@ -289,6 +290,24 @@ TEST(OmtSender, ANewPictureGoesOutAtOnceNotAtTheNextFramePeriod) {
         previous = std::move(next);
     }
     EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 10'000'000u) << "sent before the repeat due a second on";
+}
+
+// Counted over the packets' own send times: each repeat is due a period after the
+// previous deadline, so a poll's delay on every period (57.7 a second at 60) fails.
+TEST(OmtSender, SixtyFramesASecondSendOneHundredEightyInThreeSeconds) {
+    auto run = start({"Didev", 16, 16, 60, 0, 0});
+    auto receiver = connect_subscribed(port_of(run));
+    ASSERT_TRUE(offer_until_taken(run.sender, [](OmtSender& s) { return s.send_black().has_value(); }));
+    std::vector<std::int64_t> sent_ns;
+    std::optional<std::size_t> sent;
+    while (!sent) {
+        const auto p = receiver.read_packet(5s);
+        ASSERT_TRUE(p) << "after " << sent_ns.size() << " packets";
+        sent_ns.push_back(static_cast<std::int64_t>(p->timestamp) * 100);
+        // The first goes out as the picture arrives; the count begins with the first repeat.
+        if (sent_ns.size() > 1) sent = test::sends_in_window(std::span(sent_ns).subspan(1), 3s, 1'000'000'000ns / 60);
+    }
+    EXPECT_NEAR(static_cast<double>(*sent), 180.0, 2.0);
 }
 
 TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {
