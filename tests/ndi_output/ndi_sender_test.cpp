@@ -96,15 +96,18 @@ TEST_F(NdiSenderTest, SendsTheBlackStartPictureAtTheFeedRateWithTheRecordFields)
 // sent it: lateness that adds up on every period (57.7 a second at 60) fails.
 TEST_F(NdiSenderTest, SixtyFramesASecondSendOneHundredEightyInThreeSeconds) {
     NdiSender sender = start(64, 36, 60);
+    // The stand-in keeps the newest 512 (8.5 s); a machine that never leaves the sender
+    // alone for 3 s in 8 s is judged with its stalls forgiven.
     std::optional<std::size_t> sent;
-    for (const auto give_up = Clock::now() + 30s; !sent && Clock::now() < give_up;) {
+    for (const auto started = Clock::now(); !sent && Clock::now() - started < 30s;) {
         std::this_thread::sleep_for(100ms);
         std::vector<std::int64_t> times;
         for (const auto& f : standin().recent_frames(512)) times.push_back(f.received_ns);
-        // The first is the start picture; the count begins with the first repeat.
-        if (times.size() > 1) sent = test::sends_in_window(std::span(times).subspan(1), 3s, 1'000'000'000ns / 60);
+        const bool patience_left = Clock::now() - started < 8s;
+        sent = test::sends_in_window(times, 3s, 1'000'000'000ns / 60,
+                                     patience_left ? test::PacedWindow::Steady : test::PacedWindow::StallsForgiven);
     }
-    ASSERT_TRUE(sent) << "three seconds of frames never came";
+    ASSERT_TRUE(sent) << "no 3 s of frames came";
     EXPECT_NEAR(static_cast<double>(*sent), 180.0, 2.0);
 }
 

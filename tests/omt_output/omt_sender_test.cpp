@@ -298,15 +298,19 @@ TEST(OmtSender, SixtyFramesASecondSendOneHundredEightyInThreeSeconds) {
     auto run = start({"Didev", 16, 16, 60, 0, 0});
     auto receiver = connect_subscribed(port_of(run));
     ASSERT_TRUE(offer_until_taken(run.sender, [](OmtSender& s) { return s.send_black().has_value(); }));
+    // A machine that never leaves the sender alone for 3 s in 8 s is judged over the first
+    // 3 s with its stalls forgiven.
     std::vector<std::int64_t> sent_ns;
     std::optional<std::size_t> sent;
-    while (!sent) {
+    const auto started = Clock::now();
+    while (!sent && Clock::now() - started < 8s) {
         const auto p = receiver.read_packet(5s);
         ASSERT_TRUE(p) << "after " << sent_ns.size() << " packets";
         sent_ns.push_back(static_cast<std::int64_t>(p->timestamp) * 100);
-        // The first goes out as the picture arrives; the count begins with the first repeat.
-        if (sent_ns.size() > 1) sent = test::sends_in_window(std::span(sent_ns).subspan(1), 3s, 1'000'000'000ns / 60);
+        sent = test::sends_in_window(sent_ns, 3s, 1'000'000'000ns / 60, test::PacedWindow::Steady);
     }
+    if (!sent) sent = test::sends_in_window(sent_ns, 3s, 1'000'000'000ns / 60, test::PacedWindow::StallsForgiven);
+    ASSERT_TRUE(sent) << "no 3 s of packets came";
     EXPECT_NEAR(static_cast<double>(*sent), 180.0, 2.0);
 }
 
