@@ -125,7 +125,8 @@ TEST(OmtSender, NothingBeforeASubscriptionThenPacketsOfTheLayoutAtTheFrameRate) 
         EXPECT_TRUE(all_pixels(first.payload, {255, 255, 255, 255}));
         for (std::size_t i = 1; i < packets.size(); ++i) {
             EXPECT_EQ(packets[i].payload, first.payload) << "the same picture again";
-            EXPECT_GE(packets[i].timestamp, packets[i - 1].timestamp + 500'000 - 1) << "no more often than 20 per second";
+            // Each repeat is due a period after the previous deadline: never ahead of them.
+            EXPECT_GE(packets[i].timestamp, first.timestamp + i * 500'000 - 1) << "no more often than 20 per second";
         }
         const auto lines = journal.lines();
         EXPECT_NE(lines.find(c.create), std::string::npos) << lines;

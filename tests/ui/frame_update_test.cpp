@@ -329,14 +329,20 @@ TEST(Thumbnails, FailedThumbnailIsNeverAskedAgain) {
     EXPECT_FALSE(rig.jobs->try_recv());
 }
 
+// Lists a.pdf, which goes live, and b.pdf after it.
+std::pair<std::string, std::string> list_two_pdfs(AppRig& rig) {
+    std::pair<std::string, std::string> paths{rig.pdf("a.pdf"), rig.pdf("b.pdf")};
+    EXPECT_TRUE(rig.app->controller.add_pdf_path(paths.first));
+    EXPECT_TRUE(rig.app->controller.add_pdf_path(paths.second));
+    return paths;
+}
+
 // Results that come while nothing else happens: the wakes that look for them draw nothing
 // until one has come, then ask for the frame that takes it in; with nothing out, no wake.
 TEST(Thumbnails, AWakeAsksForTheFrameOnceAThumbnailOrPreviewResultCame) {
     AppRig rig;
     ui::App& app = rig.create();
-    const std::string a = rig.pdf("a.pdf"), b = rig.pdf("b.pdf");
-    ASSERT_TRUE(app.controller.add_pdf_path(a));
-    ASSERT_TRUE(app.controller.add_pdf_path(b));
+    const auto [a, b] = list_two_pdfs(rig);
     rig.frame(10ms);
     std::vector<ThumbnailJob> jobs;
     while (auto j = rig.jobs->try_recv()) jobs.push_back(std::move(*j));
@@ -378,9 +384,7 @@ TEST(Thumbnails, AWakeAsksForTheFrameOnceAThumbnailOrPreviewResultCame) {
 TEST(Previews, NextEntryPreviewIsSentOnceAndAFailureIsNotResent) {
     AppRig rig;
     ui::App& app = rig.create();
-    const std::string a = rig.pdf("a.pdf"), b = rig.pdf("b.pdf");
-    ASSERT_TRUE(app.controller.add_pdf_path(a));
-    ASSERT_TRUE(app.controller.add_pdf_path(b));
+    const auto [a, b] = list_two_pdfs(rig);
     auto preview_jobs = [&] {
         int n = 0;
         while (auto j = rig.jobs->try_recv()) {
