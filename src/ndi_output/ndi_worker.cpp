@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "outputs/frame_pacer.h"
+
 namespace pralune {
 namespace {
 
@@ -17,7 +19,7 @@ void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_
     NdiCreateRecord create;
     create.source_name = name.c_str();
     create.groups = nullptr;
-    create.clock_video = false;  // pacing comes from this thread's sleep
+    create.clock_video = false;  // pacing comes from this thread's deadlines
     create.clock_audio = false;
     const NdiSendInstance instance = api.send_create(&create);
     if (instance == nullptr) {
@@ -27,8 +29,10 @@ void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_
     // A start that gave up no longer listens; `stop` is then already set.
     (void)handshake.send(NdiStartResult{});
 
+    FramePacer pacer(frame_period(1), FramePacer::Clock::now());
+    bool on_schedule = true;  // else a new picture is what woke this pass
     while (!stop->load(std::memory_order_relaxed)) {
-        const auto tick_start = std::chrono::steady_clock::now();
+        const auto woke = FramePacer::Clock::now();
         std::uint32_t fps = 1;
         std::uint64_t sent_generation = 0;
         {
@@ -56,11 +60,13 @@ void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_
             fps = slot->fps;
             sent_generation = slot->generation;
         }
-        // Until the next tick, or at once when a new picture is written: a page turn does
-        // not wait out the rest of a frame period. The period then runs from that send.
-        const auto next_tick = tick_start + frame_period(fps);
+        pacer.set_period(frame_period(fps));
+        if (on_schedule) pacer.sent_on_schedule(woke);
+        else pacer.sent_out_of_turn(woke);
+        // Until the next deadline, or at once when a new picture is written: a page turn
+        // does not wait out the rest of a frame period.
         std::unique_lock lock(slot->mutex);
-        slot->changed.wait_until(lock, next_tick, [&] {
+        on_schedule = !slot->changed.wait_until(lock, pacer.deadline(), [&] {
             return stop->load(std::memory_order_relaxed) || slot->generation != sent_generation;
         });
     }

@@ -1,5 +1,6 @@
 #include "omt_output/omt_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "omt_output/omt_wire.h"
 #include "omt_output/vmx_api.h"
 #include "outputs/feed_format.h"
+#include "outputs/frame_pacer.h"
 #include "platform/tcp_socket.h"
 
 namespace pralune {
@@ -109,9 +111,9 @@ std::expected<void, std::string> omt_worker(OmtSenderConfig config, const OmtSen
     OmtClientMap clients;
     PictureBuffers buffers;
     bool fresh = false;  // the newest payload has not gone out yet
-    auto last_send = Clock::now() - 10s;  // the first payload goes out at once
     const auto start = Clock::now();
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / config.fps));
+    FramePacer pacer(period, start);
 
     while (!stop.load()) {
         accept_clients(*listener, clients, hooks.limits);
@@ -135,16 +137,18 @@ std::expected<void, std::string> omt_worker(OmtSenderConfig config, const OmtSen
             continue;
         }
         const auto now = Clock::now();
-        // A new picture goes out at once; repeats keep to the frame rate.
-        if (!fresh && now - last_send < period) {
+        // A new picture goes out at once; repeats keep to the frame rate. The short sleeps
+        // keep the connections served and end at the deadline, not past it.
+        if (!fresh && !pacer.due(now)) {
             omt_flush_unsent(clients, now, hooks.limits);
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_until(std::min(pacer.deadline(), now + 1ms));
             continue;
         }
         omt_write_video_head(buffers.packet.data(), config, ticks_100ns(now - start), *buffers.payload);
         omt_broadcast(clients, std::span(buffers.packet).first(OMT_PACKET_HEAD_SIZE + *buffers.payload), now,
                       hooks.limits);
-        last_send = now;
+        if (fresh) pacer.sent_out_of_turn(now);
+        else pacer.sent_on_schedule(now);
         fresh = false;
     }
     return {};

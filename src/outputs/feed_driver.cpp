@@ -64,6 +64,14 @@ bool has_room(FeedSender& sender, Frame& frame) {
     return false;
 }
 
+// A picture counts as sent only when the sender took it. A refused one (a receiver may
+// have subscribed between ready() and the offer) is offered again as when there is no room.
+bool taken(const std::expected<void, std::string>& sent, Frame& frame) {
+    if (sent) return true;
+    frame.wake(frame.now + REFUSED_RETRY);
+    return false;
+}
+
 std::expected<void, std::string> send_logo_or_black(FeedSender& sender, Frame& frame) {
     if (const PageImage* logo = frame.logo()) return sender.send_picture(*logo, {}, std::nullopt);
     return sender.send_black();
@@ -78,8 +86,7 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
     const FeedScene& s = frame.scene;
     if (s.logo) {
         if (!sent.logo_sent || sent.logo_generation_sent != s.logo_generation) {
-            if (!has_room(sender, frame)) return AudienceStep::Logo;
-            (void)send_logo_or_black(sender, frame);
+            if (!has_room(sender, frame) || !taken(send_logo_or_black(sender, frame), frame)) return AudienceStep::Logo;
             sent.forget_sent();
             sent.logo_sent = true;
             sent.logo_generation_sent = s.logo_generation;
@@ -96,8 +103,8 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
         const std::uint64_t h = platform::path_hash(*s.preview_path);
         const bool showing = h == sent.preview_hash && !sent.page_sent && !sent.sent_black && !sent.sent_white &&
                              !sent.sent_page;
-        if (!showing && has_room(sender, frame)) {
-            (void)sender.send_picture(*frame.preview(), {}, std::nullopt);
+        if (!showing && has_room(sender, frame) &&
+            taken(sender.send_picture(*frame.preview(), {}, std::nullopt), frame)) {
             sent.preview_hash = h;
             sent.sent_page.reset();
             sent.page_sent = sent.sent_black = sent.sent_white = false;
@@ -106,8 +113,8 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
     }
     sent.preview_hash = 0;
     if (s.black || s.white) {
-        if ((sent.sent_black != s.black || sent.sent_white != s.white || sent.page_sent) && has_room(sender, frame)) {
-            (void)(s.white ? sender.send_white() : sender.send_black());
+        if ((sent.sent_black != s.black || sent.sent_white != s.white || sent.page_sent) && has_room(sender, frame) &&
+            taken(s.white ? sender.send_white() : sender.send_black(), frame)) {
             sent.sent_black = s.black;
             sent.sent_white = s.white;
             sent.page_sent = false;
@@ -118,8 +125,7 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
         return AudienceStep::Page;
     }
     const SharedPageImage page = frame.page(s.current_page);
-    if (page && has_room(sender, frame)) {
-        (void)sender.send_picture(*page, frame.overlay_strokes(), s.laser);
+    if (page && has_room(sender, frame) && taken(sender.send_picture(*page, frame.overlay_strokes(), s.laser), frame)) {
         sent.sent_page = s.current_page;
         sent.sent_generation = s.generation;
         sent.page_sent = true;
@@ -180,7 +186,7 @@ PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, s
         case PresenterKind::Nothing:
         case PresenterKind::Black: sent = sender.send_black(); break;
     }
-    if (sent) {
+    if (taken(sent, frame)) {
         presenter_hash = h;
         presenter_error.reset();
     } else {

@@ -147,6 +147,9 @@ struct App final : platform::ShellApp {
     // Beyond the record: what mends its faults and what the layout keeps between frames.
     std::string failed_logo_path;                       // not decoded again until the path changes
     std::unordered_set<std::string> previews_failed;    // not asked again during this run
+    std::size_t thumbnail_jobs_out = 0;                 // thumbnail and preview jobs whose result has not come
+    std::optional<Clock::time_point> thumbnail_wake_at;  // the wake asked for to look for their results
+    std::optional<ThumbnailResult> thumbnail_arrived;    // taken by that wake, for the next frame
     std::optional<PenDrag> pen_drag;
     std::vector<std::string> held_dropped_files;        // dropped in a frame that V cut short
     bool qa_done = false;                                // the capture ended, one way or the other
@@ -163,7 +166,8 @@ struct App final : platform::ShellApp {
     ~App() override;
 
     void update(platform::FramePort& port, const platform::WindowInput& input) override;
-    // Between frames: the system figures' refresh, drawn only when a shown figure changed.
+    // Between frames: the system figures' refresh, drawn only when a shown figure changed,
+    // and a frame once a thumbnail or preview result has come.
     void wake(platform::FramePort& port, Clock::time_point now) override;
 
     // Releases the owning fields in the order of PRALUNE_APP_OWNING_FIELDS; the destructor

@@ -27,7 +27,7 @@ const SidePanel PLAYLIST{"##playlist", Side::Left,
                          PanelStyle{margins(16, 20), rgba(18, 25, 30, 225), rgba(31, 196, 181, 55), true},
                          96, 1e9f, 292, true, false};
 const SidePanel PREFERENCES{"##preferences", Side::Right,
-                            PanelStyle{Margins{18, 18, 14, 14}, rgba(24, 25, 24, 255), rgba(58, 64, 64, 255), true},
+                            PanelStyle{Margins{18, 18, 14, 16}, rgba(24, 25, 24, 255), rgba(58, 64, 64, 255), true},
                             360, 560, 420, true, false};
 const SidePanel PRESENTER_DESK{"##presenter_desk", Side::Right,
                                PanelStyle{margins(16, 18), rgba(18, 25, 30, 225), rgba(31, 196, 181, 45), true},
@@ -66,7 +66,10 @@ void apply_theme(bool dark_mode) {
     style.WindowRounding = 20.0f;
 }
 
-void App::wake(platform::FramePort& port, Clock::time_point now) { wake_for_system_figures(*this, port, now); }
+void App::wake(platform::FramePort& port, Clock::time_point now) {
+    wake_for_system_figures(*this, port, now);
+    wake_for_thumbnail_results(*this, port, now);
+}
 
 void App::update(platform::FramePort& port, const platform::WindowInput& input) {
     const Clock::time_point now = input.now;
@@ -89,6 +92,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     drop_textures_of_other_path(*this);
     handle_thumbnail_results(*this, port);
     send_thumbnail_jobs(*this);
+    watch_thumbnail_jobs(*this, port, now);
     refresh_system_figures(*this, port, now);
     settle_pen_drag(controller, pen_drag, ImGui::IsMouseDown(ImGuiMouseButton_Left));
     if (!input_step(*this, input, now)) {

@@ -42,6 +42,11 @@ void end_loading_transition(App& app);
 void drop_textures_of_other_path(App& app);
 void handle_thumbnail_results(App& app, platform::FramePort& port);
 void send_thumbnail_jobs(App& app);
+// While thumbnail or preview jobs are out, asks for a wake BUSY_REPAINT on (one at a time),
+// so that their results show without input and nothing is drawn while they are awaited.
+void watch_thumbnail_jobs(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
+// That wake: a frame when a result has come (or the worker ended), else the next wake.
+void wake_for_thumbnail_results(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
 // Refreshes the CPU and memory figures when due, notes them as shown by this frame and asks
 // for a wake at the next refresh.
 void refresh_system_figures(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);

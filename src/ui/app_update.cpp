@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <iostream>
+#include <utility>
 
 #include "platform/file_metadata.h"
 #include "platform/image_file.h"
@@ -259,8 +260,16 @@ void drop_textures_of_other_path(App& app) {
 
 void handle_thumbnail_results(App& app, platform::FramePort& port) {
     for (;;) {
-        auto got = app.thumbnail_results.try_recv();
-        if (!got) break;
+        // One the wake between frames took comes first.
+        auto got = app.thumbnail_arrived
+                       ? std::expected<ThumbnailResult, RecvError>(std::move(*std::exchange(app.thumbnail_arrived, {})))
+                       : app.thumbnail_results.try_recv();
+        if (!got) {
+            // The worker is gone: nothing more will come.
+            if (got.error() == RecvError::Disconnected) app.thumbnail_jobs_out = 0;
+            break;
+        }
+        if (app.thumbnail_jobs_out > 0) --app.thumbnail_jobs_out;
         ThumbnailResult& r = *got;
         const std::string& p = r.path;
         const bool listed = app.controller.find_playlist_item(p).has_value();
@@ -316,7 +325,10 @@ void send_thumbnail_jobs(App& app) {
             app.thumbs_failed.contains(p) || !platform::path_metadata_readable(p)) {
             continue;
         }
-        if (app.thumbnail_jobs.send(ThumbnailJob{p, 360, true})) app.thumbs_requested.insert(p);
+        if (app.thumbnail_jobs.send(ThumbnailJob{p, 360, true})) {
+            app.thumbs_requested.insert(p);
+            ++app.thumbnail_jobs_out;
+        }
     }
     if (!c.current_index || *c.current_index + 1 >= c.playlist.size()) return;
     const std::string& next = c.playlist[*c.current_index + 1];
@@ -324,8 +336,27 @@ void send_thumbnail_jobs(App& app) {
         app.previews_failed.contains(next) || !platform::path_metadata_readable(next)) {
         return;
     }
-    (void)app.thumbnail_jobs.send(ThumbnailJob{next, c.render_width, false});
+    if (app.thumbnail_jobs.send(ThumbnailJob{next, c.render_width, false})) ++app.thumbnail_jobs_out;
     app.preview_job_path = next;
+}
+
+void watch_thumbnail_jobs(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (app.thumbnail_jobs_out == 0 || (app.thumbnail_wake_at && *app.thumbnail_wake_at > now)) return;
+    app.thumbnail_wake_at = now + BUSY_REPAINT;
+    port.request_wake_at(*app.thumbnail_wake_at);
+}
+
+void wake_for_thumbnail_results(App& app, platform::FramePort& port, Clock::time_point now) {
+    if (!app.thumbnail_wake_at || now < *app.thumbnail_wake_at) return;  // another wake
+    app.thumbnail_wake_at.reset();
+    if (app.thumbnail_jobs_out == 0) return;
+    auto got = app.thumbnail_results.try_recv();
+    if (!got && got.error() == RecvError::Empty) {
+        watch_thumbnail_jobs(app, port, now);
+        return;
+    }
+    if (got) app.thumbnail_arrived = std::move(*got);
+    port.request_repaint();
 }
 
 void refresh_system_figures(App& app, platform::FramePort& port, Clock::time_point now) {

@@ -38,6 +38,13 @@ float panel_window(const std::string& id, ImVec2 min, ImVec2 max, const PanelSty
         ++colours;
     }
     ImGui::Begin(id.c_str(), nullptr, PANEL_FLAGS | extra_flags);
+    // The toolkit keeps one padding for the top and bottom; a different bottom margin ends
+    // the content region (what a filling child takes) that much higher or lower.
+    if (inner.bottom != inner.top) {
+        ImGuiWindow* window = ImGui::GetCurrentWindow();
+        window->ContentRegionRect.Max.y -= inner.bottom - inner.top;
+        window->WorkRect.Max.y -= inner.bottom - inner.top;
+    }
     ImGui::PopStyleColor(colours);
     ImGui::PopStyleVar(4);
     const float start_y = ImGui::GetCursorScreenPos().y;

@@ -78,7 +78,10 @@ std::vector<std::string> vlc_arguments(const std::string& video_path, std::uint6
 }
 
 std::vector<std::string> mpv_arguments(const std::string& video_path, std::uint64_t screen) {
-    return {"--fs", fmt::format("--fs-screen={}", screen), "--keep-open=no", video_path};
+    // --fs-screen picks the monitor only where the window manager can make a window full
+    // screen on any monitor; the window is first placed on it with --screen.
+    return {fmt::format("--screen={}", screen), "--fs", fmt::format("--fs-screen={}", screen), "--keep-open=no",
+            video_path};
 }
 
 Launched launch_video(const VideoLaunch& launch, const platform::ProgramSearch& search) {

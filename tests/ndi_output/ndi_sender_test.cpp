@@ -10,6 +10,7 @@
 #include "ndi_output/ndi_runtime.h"
 #include "ndi_output/ndi_sender.h"
 #include "ndi_standin.h"
+#include "support/paced_sends.h"
 
 namespace pralune {
 namespace {
@@ -89,6 +90,25 @@ TEST_F(NdiSenderTest, SendsTheBlackStartPictureAtTheFeedRateWithTheRecordFields)
     EXPECT_TRUE(create.groups_null);
     EXPECT_FALSE(create.clock_video);
     EXPECT_FALSE(create.clock_audio);
+}
+
+// Each repeat is due a period after the previous deadline, not after the late wake that
+// sent it: lateness that adds up on every period (57.7 a second at 60) fails.
+TEST_F(NdiSenderTest, SixtyFramesASecondSendOneHundredEightyInThreeSeconds) {
+    NdiSender sender = start(64, 36, 60);
+    // The stand-in keeps the newest 512 (8.5 s); a machine that never leaves the sender
+    // alone for 3 s in 8 s is judged with its stalls forgiven.
+    std::optional<std::size_t> sent;
+    for (const auto started = Clock::now(); !sent && Clock::now() - started < 30s;) {
+        std::this_thread::sleep_for(100ms);
+        std::vector<std::int64_t> times;
+        for (const auto& f : standin().recent_frames(512)) times.push_back(f.received_ns);
+        const bool patience_left = Clock::now() - started < 8s;
+        sent = test::sends_in_window(times, 3s, 1'000'000'000ns / 60,
+                                     patience_left ? test::PacedWindow::Steady : test::PacedWindow::StallsForgiven);
+    }
+    ASSERT_TRUE(sent) << "no 3 s of frames came";
+    EXPECT_NEAR(static_cast<double>(*sent), 180.0, 2.0);
 }
 
 TEST_F(NdiSenderTest, NormalisesTheAskedFormat) {

@@ -13,6 +13,7 @@
 #include "platform/program_path.h"
 #include "platform/tcp_socket.h"
 #include "support/omt_test_receiver.h"
+#include "support/paced_sends.h"
 #include "support/temp_folder.h"
 #include "vmx_standin.h"
 
@@ -124,7 +125,8 @@ TEST(OmtSender, NothingBeforeASubscriptionThenPacketsOfTheLayoutAtTheFrameRate) 
         EXPECT_TRUE(all_pixels(first.payload, {255, 255, 255, 255}));
         for (std::size_t i = 1; i < packets.size(); ++i) {
             EXPECT_EQ(packets[i].payload, first.payload) << "the same picture again";
-            EXPECT_GE(packets[i].timestamp, packets[i - 1].timestamp + 500'000 - 1) << "no more often than 20 per second";
+            // Each repeat is due a period after the previous deadline: never ahead of them.
+            EXPECT_GE(packets[i].timestamp, first.timestamp + i * 500'000 - 1) << "no more often than 20 per second";
         }
         const auto lines = journal.lines();
         EXPECT_NE(lines.find(c.create), std::string::npos) << lines;
@@ -289,6 +291,28 @@ TEST(OmtSender, ANewPictureGoesOutAtOnceNotAtTheNextFramePeriod) {
         previous = std::move(next);
     }
     EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), 10'000'000u) << "sent before the repeat due a second on";
+}
+
+// Counted over the packets' own send times: each repeat is due a period after the
+// previous deadline, so a poll's delay on every period (57.7 a second at 60) fails.
+TEST(OmtSender, SixtyFramesASecondSendOneHundredEightyInThreeSeconds) {
+    auto run = start({"Didev", 16, 16, 60, 0, 0});
+    auto receiver = connect_subscribed(port_of(run));
+    ASSERT_TRUE(offer_until_taken(run.sender, [](OmtSender& s) { return s.send_black().has_value(); }));
+    // A machine that never leaves the sender alone for 3 s in 8 s is judged over the first
+    // 3 s with its stalls forgiven.
+    std::vector<std::int64_t> sent_ns;
+    std::optional<std::size_t> sent;
+    const auto started = Clock::now();
+    while (!sent && Clock::now() - started < 8s) {
+        const auto p = receiver.read_packet(5s);
+        ASSERT_TRUE(p) << "after " << sent_ns.size() << " packets";
+        sent_ns.push_back(static_cast<std::int64_t>(p->timestamp) * 100);
+        sent = test::sends_in_window(sent_ns, 3s, 1'000'000'000ns / 60, test::PacedWindow::Steady);
+    }
+    if (!sent) sent = test::sends_in_window(sent_ns, 3s, 1'000'000'000ns / 60, test::PacedWindow::StallsForgiven);
+    ASSERT_TRUE(sent) << "no 3 s of packets came";
+    EXPECT_NEAR(static_cast<double>(*sent), 180.0, 2.0);
 }
 
 TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {

@@ -288,6 +288,42 @@ TEST(FeedDriver, OmtPresenterWaitsForARefusedOfferWithoutAnError) {
     EXPECT_EQ(rig.calls(), (std::vector<std::string>{"OA picture p0", "OP picture p0+p1"}));
 }
 
+// A receiver that subscribes between ready() and the offer makes the sender refuse it:
+// the picture is offered again shortly, and only the one taken counts as sent.
+TEST(FeedDriver, ARefusedOfferIsOfferedAgainAndThenCountsAsSent) {
+    struct Scene {
+        const char* name;
+        std::function<void(Rig&)> set;
+        const char* audience;
+        const char* presenter;
+    } scenes[] = {
+        {"page", same, "OA picture p0", "OP picture p0+p1"},
+        {"black", [](Rig& r) { r.black = true; }, "OA black", "OP black"},
+        {"white", [](Rig& r) { r.white = true; }, "OA white", "OP white"},
+        {"logo", [](Rig& r) { r.logo = true; }, "OA picture logo", "OP picture logo"},
+        {"preview", [](Rig& r) { r.preview_path = "/decks/next.pdf"; }, "OA picture preview", "OP picture p0+p1"},
+    };
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        Rig rig;
+        omt(rig);
+        rig.presenter_view = true;
+        scene.set(rig);
+        rig.world->refused_offers = 2;
+        const FeedDriveResult refused = rig.frame();
+        EXPECT_EQ(rig.calls(),
+                  (std::vector<std::string>{"OA start q1 port0", scene.audience, "OP start q1 port0", scene.presenter}));
+        ASSERT_TRUE(refused.wake_at);
+        EXPECT_EQ(*refused.wake_at, rig.t0 + REFUSED_RETRY);
+        const FeedDriveResult retried = rig.frame(REFUSED_RETRY);
+        EXPECT_EQ(rig.calls(), (std::vector<std::string>{scene.audience, scene.presenter})) << "offered again";
+        EXPECT_FALSE(retried.wake_at);
+        EXPECT_FALSE(rig.omt.presenter_error);
+        rig.frame(REFUSED_RETRY + 1ms);
+        EXPECT_TRUE(rig.calls().empty()) << "sent once taken";
+    }
+}
+
 TEST(FeedDriver, PresenterFailureIsShownAndTriedAgainUntilASendSucceeds) {
     Rig rig;
     ndi(rig);
@@ -307,11 +343,12 @@ TEST(FeedDriver, PresenterFailureIsShownAndTriedAgainUntilASendSucceeds) {
     rig.frame(2ms);
     EXPECT_EQ(rig.ndi.presenter_error, "NDI: lock corrompido");
     rig.frame(3ms);
-    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none", "NP picture p1+none"}))
-        << "the audience ignores its failure, the presenter tries again";
+    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none", "NA picture p1",
+                                                     "NP picture p1+none"}))
+        << "both feeds try again";
     rig.world->send_error.reset();
     rig.frame(4ms);
-    EXPECT_EQ(rig.calls(), std::vector<std::string>{"NP picture p1+none"});
+    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none"}));
     EXPECT_FALSE(rig.ndi.presenter_error);
     rig.frame(5ms);
     EXPECT_TRUE(rig.calls().empty());

@@ -29,6 +29,7 @@ struct FeedWorld {
     bool busy = false;                           // OMT senders refuse offers
     std::optional<std::string> worker_error;     // OMT senders report it as last_error
     std::optional<std::string> send_error;       // every send fails with it
+    int refused_offers = 0;  // so many next pictures are refused although ready() said there was room
     FeedTally tally;
 
     std::vector<FeedCall> take() { return std::exchange(calls, {}); }
@@ -42,10 +43,13 @@ public:
 protected:
     std::expected<void, std::string> log(std::string what, FeedCall call = {}) {
         const bool fails = world_->send_error && what != "stop";
+        const bool refused = (what == "black" || what == "white" || what == "picture") && world_->refused_offers > 0;
+        if (refused) --world_->refused_offers;
         call.feed = name_;
         call.what = std::move(what);
         world_->calls.push_back(std::move(call));
         if (fails) return std::unexpected(*world_->send_error);
+        if (refused) return std::unexpected(std::string("OMT: fila de frames ocupada"));
         return {};
     }
     std::expected<void, std::string> picture(const PageImage& p, std::span<const PenStroke> s,

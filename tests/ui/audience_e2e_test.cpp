@@ -26,22 +26,6 @@ constexpr Box WHOLE_ROOT{0, 0, 1919, 1079};
 constexpr Box MAIN_SLIDE_AREA{300, 200, 890, 790};
 constexpr Box MAIN_SLIDE_AREA_WITH_PREFERENCES{100, 200, 845, 790};
 
-// Processor time the process used so far (user and system), in clock ticks.
-std::optional<long> cpu_ticks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto end_of_name = text.rfind(')');
-    if (end_of_name == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(end_of_name + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
 class AudienceEndToEnd : public ::testing::Test {
 protected:
     PrivateDisplay display{{"-screen", "0", "1920x1080x24", "-screen", "1", "1280x720x24", "+xinerama"}};
@@ -280,21 +264,10 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
     // are drawn (on a busy machine they may come late), 3 s go by with at most 0.1 s used: the
     // status figures' strip once a second. Under AddressSanitizer that strip costs about ten
     // times as much; a window that draws on and on would still use the whole 3 s.
-#if defined(__SANITIZE_ADDRESS__)
-    const long allowed = ::sysconf(_SC_CLK_TCK) * 3 / 4;
-#else
-    const long allowed = ::sysconf(_SC_CLK_TCK) / 10;
-#endif
-    long used = 0;
-    for (int i = 0; i < 10; ++i) {
-        const auto before = cpu_ticks(program->pid());
-        std::this_thread::sleep_for(3s);
-        const auto after = cpu_ticks(program->pid());
-        ASSERT_TRUE(before && after);
-        used = *after - *before;
-        if (used <= allowed) break;
-    }
-    EXPECT_LE(used, allowed) << "ticks used in 3 s of an idle presentation";
+    const long allowed = idle_ticks_allowed();
+    const auto used = quiet_spell_ticks(program->pid(), allowed);
+    ASSERT_TRUE(used);
+    EXPECT_LE(*used, allowed) << "ticks used in 3 s of an idle presentation";
 }
 
 }  // namespace

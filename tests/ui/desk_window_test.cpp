@@ -140,7 +140,7 @@ TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
         if (player_command.empty()) std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(players.size(), 1u);
-    EXPECT_EQ(player_command, (std::vector<std::string>{*mpv, "--fs", "--fs-screen=0", "--keep-open=no", clip.string()}));
+    EXPECT_EQ(player_command, (std::vector<std::string>{*mpv, "--screen=0", "--fs", "--fs-screen=0", "--keep-open=no", clip.string()}));
     EXPECT_TRUE(gone_within(players[0], 60s));
     // "Tocar fullscreen (V)" again, exactly as before.
     EXPECT_TRUE(wait_for([&](const platform::RgbaImage& s) { return crop(s, play) == idle_button; }));

@@ -76,19 +76,21 @@ protected:
         return xdo({"mousemove", "--window", main_window, std::to_string(x), std::to_string(y), "click", "1"});
     }
 
-    // A wide first page and a tall second one, a fake vlc and a fake zenity that picks a clip.
-    void start_with_deck() {
+    // A wide first page and a tall second one and a fake zenity that picks a clip: without
+    // one given, an empty file played by a fake vlc; with one, the system's player plays it.
+    void start_with_deck(std::optional<std::filesystem::path> real_clip = std::nullopt,
+                         std::vector<std::string> env = {}) {
         PdfSpec doc;
         doc.pages = {text_page(960, 540, "One"), text_page(540, 960, "Two")};
         const auto pdf = scratch.path() / "deck.pdf";
         ASSERT_TRUE(write_pdf(pdf, doc));
         const auto bin = scratch.path() / "bin";
-        const auto clip = scratch.write("clip.mp4", "");
+        const auto clip = real_clip ? *real_clip : scratch.write("clip.mp4", "");
         const auto zenity = install_fake(bin, "zenity");
         std::ofstream(zenity.string() + ".print") << clip.string() << "\n";
-        vlc = install_fake(bin, "vlc");
-        auto child = start_program(display(), scratch.path(), {"--pdf", pdf.string()},
-                                   {"LC_ALL=C.UTF-8", "LANGUAGE=", "PATH=" + bin.string() + ":/usr/bin:/bin"});
+        if (!real_clip) vlc = install_fake(bin, "vlc");
+        env.insert(env.end(), {"LC_ALL=C.UTF-8", "LANGUAGE=", "PATH=" + bin.string() + ":/usr/bin:/bin"});
+        auto child = start_program(display(), scratch.path(), {"--pdf", pdf.string()}, env);
         ASSERT_TRUE(child) << child.error();
         program.emplace(std::move(*child));
         const auto window = find_window(display(), program->pid(), "Brisquel");
@@ -252,6 +254,62 @@ TEST_P(DesktopEitherWay, F5OpensOnTheChosenMonitorAndTheMainWindowKeepsItsKeys) 
     ASSERT_TRUE(played);
     EXPECT_NE(std::find(played->args.begin(), played->args.end(), "--qt-fullscreen-screennumber=1"), played->args.end());
     expect_main_has_the_keyboard();
+}
+
+// A red clip made by mpv's own encoder, so that the test needs no video from elsewhere.
+bool make_red_clip(const std::filesystem::path& out) {
+    platform::SpawnOptions o;
+    o.argv = {"mpv", "--no-config", "av://lavfi:color=c=red:size=320x240:rate=5:duration=30", "--o=" + out.string(),
+              "--of=matroska", "--ovc=ffv1"};
+    o.search_path = true;
+    o.stdout_mode = platform::ChildOutput::Discard;
+    o.stderr_mode = platform::ChildOutput::Discard;
+    const auto ran = platform::run_capture(std::move(o));
+    return ran && ran->first.code == 0 && std::filesystem::file_size(out) > 0;
+}
+
+// V with the real mpv (no vlc on PATH), its video output X11 through a configuration folder
+// of the test's own: the player opens full screen on the audience monitor, SDL's display 1
+// being mpv's screen 1, and the main window stays in view on the other.
+TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
+    if (!run({"mpv", "--version"})) GTEST_SKIP() << "mpv is not installed";
+    const auto clip = scratch.path() / "clip.mkv";
+    ASSERT_TRUE(make_red_clip(clip));
+    const auto config = scratch.path() / "player-config";
+    std::filesystem::create_directories(config / "mpv");
+    std::ofstream(config / "mpv" / "mpv.conf") << "vo=x11\n";
+    ASSERT_NO_FATAL_FAILURE(start_with_deck(clip, {"XDG_CONFIG_HOME=" + config.string()}));
+    ASSERT_NO_FATAL_FAILURE(attach_video());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+    ASSERT_TRUE(xdo({"key", "F5"}));
+    ASSERT_TRUE(wait_for_audience_on(MONITOR_1));
+
+    ASSERT_TRUE(xdo({"key", "v"}));
+    std::optional<WindowGeometry> player;
+    EXPECT_TRUE(eventually([&] {
+        const auto found = run({"xdotool", "search", "--onlyvisible", "--class", "^mpv$"});
+        const std::string id = found ? found->substr(0, found->find('\n')) : "";
+        player = id.empty() ? std::nullopt : window_geometry(display(), id);
+        return player == WindowGeometry{MONITOR_1.left, MONITOR_1.top, MONITOR_1.width, MONITOR_1.height};
+    })) << "the player's window: " << (player ? std::to_string(player->left) + "," + std::to_string(player->top) + " " +
+                                                   std::to_string(player->width) + "x" + std::to_string(player->height)
+                                             : "none");
+    const auto main_at = window_geometry(display(), main_window);
+    ASSERT_TRUE(main_at);
+    const Box main_box{main_at->left, main_at->top, main_at->left + main_at->width - 1, main_at->top + main_at->height - 1};
+    const Box main_slide{main_at->left + MAIN_SLIDE_AREA.left, main_at->top + MAIN_SLIDE_AREA.top,
+                         main_at->left + MAIN_SLIDE_AREA.right, main_at->top + MAIN_SLIDE_AREA.bottom};
+    const auto red = colour(255, 0, 0, 40);
+    int red_on_audience = 0, red_on_main = 0, slide_on_main = 0;
+    EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) {
+        red_on_audience = find_pixels(s, box_of(MONITOR_1), red).first;
+        red_on_main = find_pixels(s, main_box, red).first;
+        slide_on_main = find_pixels(s, main_slide, white).first;
+        // The 4:3 clip fitted on the 1280 x 1024 monitor: 1280 x 960.
+        return red_on_audience > 1280 * 940 && red_on_main == 0 && slide_on_main > 100000;
+    })) << red_on_audience << " red on the audience monitor, " << red_on_main << " red and " << slide_on_main
+        << " white slide pixels in the main window";
 }
 
 TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {

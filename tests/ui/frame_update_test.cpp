@@ -329,12 +329,62 @@ TEST(Thumbnails, FailedThumbnailIsNeverAskedAgain) {
     EXPECT_FALSE(rig.jobs->try_recv());
 }
 
+// Lists a.pdf, which goes live, and b.pdf after it.
+std::pair<std::string, std::string> list_two_pdfs(AppRig& rig) {
+    std::pair<std::string, std::string> paths{rig.pdf("a.pdf"), rig.pdf("b.pdf")};
+    EXPECT_TRUE(rig.app->controller.add_pdf_path(paths.first));
+    EXPECT_TRUE(rig.app->controller.add_pdf_path(paths.second));
+    return paths;
+}
+
+// Results that come while nothing else happens: the wakes that look for them draw nothing
+// until one has come, then ask for the frame that takes it in; with nothing out, no wake.
+TEST(Thumbnails, AWakeAsksForTheFrameOnceAThumbnailOrPreviewResultCame) {
+    AppRig rig;
+    ui::App& app = rig.create();
+    const auto [a, b] = list_two_pdfs(rig);
+    rig.frame(10ms);
+    std::vector<ThumbnailJob> jobs;
+    while (auto j = rig.jobs->try_recv()) jobs.push_back(std::move(*j));
+    ASSERT_EQ(jobs.size(), 3u) << "two thumbnails and the next entry's preview";
+    // The wakes asked for besides the system figures' own.
+    auto thumbnail_wakes = [&] {
+        std::vector<UiClock::time_point> out;
+        for (auto w : rig.port.wakes) {
+            if (w != app.render_profile.last_refresh + ui::SYSTEM_FIGURES_WAKE) out.push_back(w);
+        }
+        return out;
+    };
+    auto t = rig.start + 10ms + ui::BUSY_REPAINT;
+    ASSERT_EQ(thumbnail_wakes(), std::vector{t});
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(jobs[i].path + (jobs[i].is_thumbnail ? " thumbnail" : " preview"));
+        rig.port.clear();
+        app.wake(rig.port, t);
+        EXPECT_EQ(rig.port.repaints_now, 0) << "nothing has come";
+        t += ui::BUSY_REPAINT;
+        ASSERT_EQ(thumbnail_wakes(), std::vector{t});
+
+        (void)rig.thumbs->send(ThumbnailResult{jobs[i].path, small_image(), jobs[i].is_thumbnail});
+        rig.port.clear();
+        app.wake(rig.port, t);
+        EXPECT_EQ(rig.port.repaints_now, 1);
+        EXPECT_TRUE(thumbnail_wakes().empty());
+        rig.port.clear();
+        t += 1ms;
+        rig.frame(t - rig.start);
+        EXPECT_EQ(rig.port.textures.size(), 1u) << "taken in";
+        t += ui::BUSY_REPAINT;
+        EXPECT_EQ(thumbnail_wakes(), i + 1 < jobs.size() ? std::vector{t} : std::vector<UiClock::time_point>{});
+    }
+    EXPECT_EQ(app.thumb_textures.size(), 2u);
+    EXPECT_EQ(app.held_preview_path, b);
+}
+
 TEST(Previews, NextEntryPreviewIsSentOnceAndAFailureIsNotResent) {
     AppRig rig;
     ui::App& app = rig.create();
-    const std::string a = rig.pdf("a.pdf"), b = rig.pdf("b.pdf");
-    ASSERT_TRUE(app.controller.add_pdf_path(a));
-    ASSERT_TRUE(app.controller.add_pdf_path(b));
+    const auto [a, b] = list_two_pdfs(rig);
     auto preview_jobs = [&] {
         int n = 0;
         while (auto j = rig.jobs->try_recv()) {

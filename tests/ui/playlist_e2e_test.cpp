@@ -153,6 +153,43 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     EXPECT_TRUE(wait_for_shot(display, *window, grab, showing(CARD_1_PICTURE, GREEN, CARD_2_PICTURE, BLUE, GREEN, CARD_1_STATE), 30s));
 }
 
+// A deck open and idle, two more PDFs added: after the dialog's frame no input comes, yet
+// the new card's thumbnail shows (its result asks for a frame), and then the window idles.
+TEST_F(PlaylistEndToEnd, AddedPdfsShowTheirThumbnailsWithoutInputThenTheWindowIdles) {
+    const auto a = deck(scratch, "Abertura.pdf", RED);
+    const auto b = deck(scratch, "Louvor.pdf", GREEN);
+    const auto c = deck(scratch, "Avisos.pdf", BLUE);
+    const char* path = std::getenv("PATH");
+    const auto bin = dialog_folder(b.string() + "\n" + c.string() + "\n");
+    auto child = start_program(display, scratch.path(), {"--pdf", a.string()},
+                               {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"), "LC_ALL=C.UTF-8"});
+    ASSERT_TRUE(child) << child.error();
+    const EndsWithTest ends(*child);
+    const auto window = find_window(display, child->pid(), "Brisquel");
+    ASSERT_TRUE(window);
+    const auto grab = scratch.path() / "grab.png";
+    ASSERT_TRUE(wait_for_shot(display, *window, grab, [](const platform::RgbaImage& shot) {
+        return add_button_shown(shot) && count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, SLIDE_AREA, RED) > 50000;
+    }, 60s));
+
+    // The click, then the pointer away once the dialog ran: the frame after it is the last input's.
+    ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, std::to_string(ADD_X), std::to_string(ADD_Y)}));
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(xdo(display, {"click", "1"}));
+    ASSERT_TRUE(wait_record(bin / "zenity", 30s));
+    ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, "640", "10"}));
+    EXPECT_TRUE(wait_for_shot(display, *window, grab, [](const platform::RgbaImage& shot) {
+        return count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, CARD_2_PICTURE, GREEN) > 4000 &&
+               count(shot, SLIDE_AREA, RED) > 50000;
+    }, 60s)) << "the new card's thumbnail never showed: " << grab;
+
+    // Nothing is out any more: at most the status figures' strip once a second.
+    const long allowed = idle_ticks_allowed();
+    const auto used = quiet_spell_ticks(child->pid(), allowed);
+    ASSERT_TRUE(used);
+    EXPECT_LE(*used, allowed) << "ticks used in 3 s once the thumbnails showed";
+}
+
 TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     auto child = start_program(display, scratch.path(), {}, {"PATH=" + dialog_folder(std::nullopt).string(), "LC_ALL=C.UTF-8"}, true);
     ASSERT_TRUE(child) << child.error();

@@ -267,7 +267,7 @@ TEST(PreferencesPanel, BottomMarginAndTheSeparatorUnderTheTabs) {
     const char* scroll_name = preferences_scroll_window();
     ASSERT_TRUE(panel && scroll_name);
     const ImGuiWindow* scroll = ImGui::FindWindowByName(scroll_name);
-    EXPECT_NEAR(panel->Pos.y + panel->Size.y - (scroll->Pos.y + scroll->Size.y), 14.0f, 0.5f);
+    EXPECT_NEAR(panel->Pos.y + panel->Size.y - (scroll->Pos.y + scroll->Size.y), 16.0f, 0.5f);
 
     ImGuiStyle dark;
     ImGui::StyleColorsDark(&dark);

@@ -196,7 +196,7 @@ TEST_F(VideoLaunch, FakePlayersGetTheirArgumentsAndStopWhenKilled) {
         const std::string screen = std::to_string(row.screen);
         const Args expected = is_vlc ? Args{"--fullscreen", "--play-and-exit", "--no-video-title-show",
                                             "--qt-fullscreen-screennumber=" + screen, video.string()}
-                                     : Args{"--fs", "--fs-screen=" + screen, "--keep-open=no", video.string()};
+                                     : Args{"--screen=" + screen, "--fs", "--fs-screen=" + screen, "--keep-open=no", video.string()};
         EXPECT_EQ(recorded->args, expected);
         EXPECT_FALSE(std::filesystem::exists((is_vlc ? mpv : vlc).value_or("none").string() + ".args"));
         // Stopping kills the player and reaps it.

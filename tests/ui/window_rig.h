@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +265,48 @@ std::pair<int, Box> find_pixels(const platform::RgbaImage& image, Box area, Matc
         }
     }
     return {count, found};
+}
+
+// Processor time the process used so far (user and system), in clock ticks.
+inline std::optional<long> cpu_ticks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto end_of_name = text.rfind(')');
+    if (end_of_name == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(end_of_name + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// The ticks an idle program may use in 3 s: the status figures' strip once a second, about
+// ten times as dear under AddressSanitizer.
+inline long idle_ticks_allowed() {
+#if defined(__SANITIZE_ADDRESS__)
+    return ::sysconf(_SC_CLK_TCK) * 3 / 4;
+#else
+    return ::sysconf(_SC_CLK_TCK) / 10;
+#endif
+}
+
+// The ticks a program that should be idle uses in 3 s. Its last frames may come late on a
+// busy machine, so up to ten spells are measured until one uses `allowed` at most; a
+// program that keeps drawing uses more in every one. Nothing when the process is gone.
+inline std::optional<long> quiet_spell_ticks(int pid, long allowed) {
+    long used = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto before = cpu_ticks(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto after = cpu_ticks(pid);
+        if (!before || !after) return std::nullopt;
+        used = *after - *before;
+        if (used <= allowed) break;
+    }
+    return used;
 }
 
 }  // namespace pralune::test
