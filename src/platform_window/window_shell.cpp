@@ -22,9 +22,12 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <map>
 #include <utility>
 
+#include "platform_window/display_list.h"
+#include "platform_window/fullscreen_keeper.h"
 #include "platform_window/gl_driver_facts.h"
 #include "platform_window/gl_sub_copy.h"
 #include "platform_window/sdl_keys.h"
+#include "platform_window/x11_display_watch.h"
 #include "platform_window/x11_focus.h"
 #include "platform_window/x11_sync.h"
 #include "platform_window/x11_window_manager.h"
@@ -82,9 +85,13 @@ std::optional<int> gui_button(Uint8 sdl_button) {
     }
 }
 
-// One native window with its own GUI context; all windows share the one GL context.
+// One native window with its own GUI context and its own GL context. All GL contexts are in
+// one share group, so textures, buffers, programs and samplers are common to the windows.
+// Switching one context between two drawables of different sizes costs a software renderer
+// more than drawing both.
 struct NativeWindow {
     SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
     ImGuiContext* gui = nullptr;
     WindowInput input;
     bool backends_ready = false;
@@ -100,7 +107,8 @@ struct NativeWindow {
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
-    void destroy(SDL_GLContext gl) {
+    // Leaves no GL context current.
+    void destroy() {
         if (gui) {
             ImGuiContext* previous = ImGui::GetCurrentContext();
             ImGui::SetCurrentContext(gui);
@@ -113,6 +121,11 @@ struct NativeWindow {
             ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
             gui = nullptr;
         }
+        if (gl) {
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(gl);
+        }
+        gl = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
         backends_ready = false;
@@ -156,9 +169,11 @@ public:
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!main_.window) return std::unexpected(std::string("SDL_CreateWindow: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(main_.window, options.min_width, options.min_height);
-        gl_ = SDL_GL_CreateContext(main_.window);
-        if (!gl_) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
-        SDL_GL_MakeCurrent(main_.window, gl_);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        main_.gl = SDL_GL_CreateContext(main_.window);
+        if (!main_.gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        // The main window's vertical blank alone paces the loop.
         SDL_GL_SetSwapInterval(1);
         auto gl_text = [](GLenum name) {
             const auto* text = glGetString(name);
@@ -168,6 +183,7 @@ public:
         if (auto made = init_gui(main_); !made) return made;
         make_full_level_sampler();
         sub_copy_ = SubBufferCopy::for_window(main_.window);
+        display_watch_.emplace(main_.window);
         alive_ = std::make_shared<bool>(true);
         return {};
     }
@@ -181,6 +197,7 @@ public:
         request_repaint();
         while (!closing_) {
             wait_for_work();
+            tend_fullscreen();
             serve_wakes();
             if (frame_due()) frame();
         }
@@ -251,8 +268,11 @@ private:
         // A window manager holds the window: it may take it out of full screen, move it, and
         // give it the keyboard.
         bool managed = false;
-        int unanswered_asks = 0;  // asked back to full screen since it was last seen so
-        bool focus_withheld = false;
+        FullscreenKeeper keeper;      // while managed and full screen
+        bool focus_withheld = false;  // as the window system was told
+        // Hidden while no monitor is lit at this place (its own, which went dark): a window
+        // manager would put it full screen over the monitor that is left, the operator's.
+        std::optional<SDL_Point> parked_at;
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -261,8 +281,8 @@ private:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the GUI is ever written to disk
         io.LogFilename = nullptr;
-        SDL_GL_MakeCurrent(win.window, gl_);
-        if (!ImGui_ImplSDL2_InitForOpenGL(win.window, gl_)) {
+        SDL_GL_MakeCurrent(win.window, win.gl);
+        if (!ImGui_ImplSDL2_InitForOpenGL(win.window, win.gl)) {
             return std::unexpected(std::string("ImGui_ImplSDL2_InitForOpenGL failed"));
         }
         if (!ImGui_ImplOpenGL3_Init(GLSL_VERSION)) {
@@ -276,8 +296,7 @@ private:
     // Between frames, where the main window's atlas may change.
     void apply_font_changes() {
         if (font_changes_.empty()) return;
-        ImGui::SetCurrentContext(main_.gui);
-        SDL_GL_MakeCurrent(main_.window, gl_);
+        make_main_current();
         // Before the first frame the renderer has no font texture yet; that frame makes it.
         const bool had_texture = ImGui::GetIO().Fonts->TexID != nullptr;
         for (auto& change : std::exchange(font_changes_, {})) change();
@@ -295,10 +314,14 @@ private:
     // The next time a frame or a wake falls due.
     std::optional<Clock::time_point> next_deadline() const {
         std::optional<Clock::time_point> next;
+        const auto take = [&](Clock::time_point t) {
+            if (!next || t < *next) next = t;
+        };
         for (const auto& list : {&deadlines_, &wakes_}) {
-            if (list->empty()) continue;
-            const auto first = *std::min_element(list->begin(), list->end());
-            if (!next || first < *next) next = first;
+            if (!list->empty()) take(*std::min_element(list->begin(), list->end()));
+        }
+        for (const auto& [key, sec] : secondaries_) {
+            if (const auto due = sec.keeper.answer_due(); due && sec.managed && sec.wanted.fullscreen) take(*due);
         }
         return next;
     }
@@ -429,7 +452,7 @@ private:
     // False when pointer events are left for the next frames.
     bool begin_frame(NativeWindow& win) {
         ImGui::SetCurrentContext(win.gui);
-        SDL_GL_MakeCurrent(win.window, gl_);
+        SDL_GL_MakeCurrent(win.window, win.gl);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         const bool all_taken = take_pointer_events(win);
@@ -544,6 +567,8 @@ private:
         if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
         main_.input.now = Clock::now();
         main_.input.text_input_active = false;
+        const bool displays_changed = display_watch_ && display_watch_->take_change();
+        main_.input.displays_changed = displays_changed;
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
         wanted_secondary_.clear();
@@ -557,8 +582,17 @@ private:
         input.text_input_active = ImGui::GetIO().WantTextInput;
         app_->update(*this, input);
         if (observer_) timing_.main_updated = Clock::now();
-        if (window_shows_next_frame()) request_repaint();
-        auto shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+        // A minimised or hidden window shows nothing: it is not drawn, and the GUI's windows,
+        // which have no room in it, would ask for the next frame on every frame.
+        const bool unseen = (SDL_GetWindowFlags(main_.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        if (!unseen && window_shows_next_frame()) request_repaint();
+        std::optional<Screenshot> shot;
+        if (unseen) {
+            ImGui::Render();
+            screenshot_wanted_ = screenshot_wanted_ || capture;  // taken once it is shown again
+        } else {
+            shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+        }
         if (observer_) timing_.main_done = finished(main_);
         if (shot) {
             pending_screenshot_ = std::move(shot);
@@ -566,9 +600,8 @@ private:
         }
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
-        draw_secondaries();
-        SDL_GL_MakeCurrent(main_.window, gl_);
-        ImGui::SetCurrentContext(main_.gui);
+        draw_secondaries(displays_changed);
+        make_main_current();
         if (observer_) report_timing();
     }
 
@@ -589,7 +622,7 @@ private:
         return false;
     }
 
-    void draw_secondaries() {
+    void draw_secondaries(bool displays_changed) {
         std::map<std::string, Secondary> kept;
         for (auto& wanted : wanted_secondary_) {
             auto found = secondaries_.find(wanted.key);
@@ -597,13 +630,13 @@ private:
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                apply_options(sec, wanted);
+                apply_options(sec, wanted, displays_changed);
             } else if (!open_secondary(sec, wanted)) {
                 continue;
             }
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
-            if (!unchanged) {
+            if (!unchanged && !sec.parked_at) {
                 const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
                 const bool all_taken = begin_frame(sec.native);
                 WindowInput input = std::move(sec.native.input);
@@ -633,50 +666,128 @@ private:
                                              std::max(1, wanted.height), flags);
         if (!sec.native.window) return false;
         ImGuiContext* previous = ImGui::GetCurrentContext();
-        if (!init_gui(sec.native)) {
-            sec.native.destroy(gl_);
+        if (!make_shared_context(sec.native) || !init_gui(sec.native)) {
+            close_native(sec.native);
             ImGui::SetCurrentContext(previous);
             return false;
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
-        if (!wm_watch_) wm_watch_.emplace(sec.native.window);
+        if (!wm_watch_) {
+            // The display watch hands on to the filter made before it.
+            display_watch_.reset();
+            wm_watch_.emplace(sec.native.window);
+            display_watch_.emplace(main_.window);
+        }
         wm_watch_->watch(sec.native.window);
         sec.managed = window_manager_running(sec.native.window);
-        if (wanted.fullscreen) withhold_focus(sec);
+        if (wanted.fullscreen && !lit_display_at(wanted.left, wanted.top)) {
+            sec.parked_at = SDL_Point{wanted.left, wanted.top};
+            return true;
+        }
+        if (wanted.fullscreen) sec.keeper.entered(Clock::now());
+        sync_focus(sec);
         show_without_focus(sec.native.window);
+        return true;
+    }
+
+    // Its own context, sharing the main one's objects; its swaps do not wait for a vertical
+    // blank, or each frame of both windows would wait for two.
+    bool make_shared_context(NativeWindow& win) {
+        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        win.gl = SDL_GL_CreateContext(win.window);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        if (!win.gl) return false;
+        SDL_GL_MakeCurrent(win.window, win.gl);
+        SDL_GL_SetSwapInterval(0);
         return true;
     }
 
     void close_secondary(Secondary& sec) {
         if (wm_watch_) wm_watch_->forget(sec.native.window);
-        sec.native.destroy(gl_);
+        close_native(sec.native);
+    }
+    // The main context is current again afterwards: the textures the window's drawing held
+    // are freed after this, and GL calls need a context of the share group.
+    void close_native(NativeWindow& win) {
+        win.destroy();
+        if (main_.window && main_.gl) SDL_GL_MakeCurrent(main_.window, main_.gl);
+    }
+
+    void make_main_current() {
+        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        ImGui::SetCurrentContext(main_.gui);
     }
 
     // Each option goes to the window system only when it changed. A full-screen window is
     // also kept so: when the window manager took it out of full screen or off its display, it
     // is asked again.
-    void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
+    void apply_options(Secondary& sec, const SecondaryWindow& wanted, bool displays_changed) {
         SDL_Window* w = sec.native.window;
         const SecondaryWindow& last = sec.wanted;
+        if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
+        // A full-screen window whose monitor went dark waits, hidden, for that monitor: what
+        // it is asked meanwhile (the application's list may have lost the monitor and fall back
+        // to the first) would put it over the operator's.
+        if (!sec.parked_at && last.fullscreen && displays_changed && !lit_display_at(last.left, last.top)) park(sec);
+        if (sec.parked_at) {
+            if (!displays_changed || !lit_display_at(sec.parked_at->x, sec.parked_at->y)) return;
+            unpark(sec, wanted);
+            return;
+        }
         const bool moved = last.left != wanted.left || last.top != wanted.top;
         const bool resized = last.width != wanted.width || last.height != wanted.height;
         const bool refit = last.fullscreen != wanted.fullscreen || (wanted.fullscreen && (moved || resized));
-        if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
         if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
         if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
         if (!wanted.fullscreen) {
-            release_focus(sec);
+            sec.keeper = FullscreenKeeper{};
+            sync_focus(sec);
             if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
             if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
             return;
         }
         if (refit) {
-            sec.unanswered_asks = 0;
+            sec.keeper.entered(Clock::now());
+            sync_focus(sec);
+            enter_fullscreen(sec, wanted);
+        }
+    }
+
+    static bool lit_display_at(int x, int y) {
+        const auto displays = list_displays();
+        return std::any_of(displays.begin(), displays.end(), [&](const DisplayInfo& d) {
+            return x >= d.left && x < d.left + d.width && y >= d.top && y < d.top + d.height;
+        });
+    }
+
+    static void park(Secondary& sec) {
+        SDL_Window* w = sec.native.window;
+        sec.parked_at = SDL_Point{sec.wanted.left, sec.wanted.top};
+        SDL_HideWindow(w);
+        // Out of full screen, so that the next ask is one SDL makes.
+        SDL_SetWindowFullscreen(w, 0);
+        sec.keeper = FullscreenKeeper{};
+    }
+
+    // Back full screen at once, as it is now asked for, and without the keyboard: laid out
+    // while hidden, so that the window manager maps it so.
+    void unpark(Secondary& sec, const SecondaryWindow& wanted) {
+        SDL_Window* w = sec.native.window;
+        sec.parked_at.reset();
+        SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
+        if (wanted.fullscreen) {
+            sec.keeper.entered(Clock::now());
+            sync_focus(sec);
             enter_fullscreen(sec, wanted);
         } else {
-            keep_fullscreen(sec, wanted);
+            SDL_SetWindowPosition(w, wanted.left, wanted.top);
+            SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
         }
+        sec.native.touched = true;
+        show_without_focus(w);
+        if (wm_watch_) wm_watch_->watch(w);
     }
 
     // The display that holds the window's place; the window's own rectangle off every display.
@@ -690,54 +801,52 @@ private:
 
     // Laid over its display first: without a window manager the full-screen request alone
     // changes nothing, with one it is the display it fills.
-    void enter_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
+    static void enter_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
         SDL_Window* w = sec.native.window;
         const SDL_Rect bounds = fullscreen_bounds(wanted);
-        withhold_focus(sec);
         SDL_SetWindowPosition(w, bounds.x, bounds.y);
         SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
         SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
-    // Looks only after the window manager changed something, so a full-screen window in its
-    // place is left alone; one that is not is asked back on a change that shows it so. A few
-    // answers in a row that are not full screen end the asking, so a window manager that
-    // refuses is not asked for ever.
-    void keep_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
-        SDL_Window* w = sec.native.window;
-        if (!sec.managed || !wm_watch_ || !wm_watch_->take_change(w)) return;
-        const auto at = window_placement(w);
-        if (!at || !at->viewable) return;
-        const SDL_Rect bounds = fullscreen_bounds(wanted);
-        const bool in_place = at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h;
-        if (at->fullscreen && in_place) {
-            sec.unanswered_asks = 0;
-            release_focus(sec);
-            return;
+    // Between frames, after the events: a full-screen window of a window manager is looked at
+    // after the manager changed it, or once an ask of it is due to be answered; one in its
+    // place full screen is left alone.
+    void tend_fullscreen() {
+        const auto now = Clock::now();
+        for (auto& [key, sec] : secondaries_) {
+            SDL_Window* w = sec.native.window;
+            if (!sec.managed || !sec.wanted.fullscreen || sec.parked_at || !wm_watch_) continue;
+            const bool changed = wm_watch_->take_change(w);
+            const auto due = sec.keeper.answer_due();
+            if (!changed && !(due && *due <= now)) continue;
+            // Moved off a monitor that went dark: the frame that hears of it hides the window.
+            if (!lit_display_at(sec.wanted.left, sec.wanted.top)) continue;
+            const auto at = window_placement(w);
+            FullscreenSeen seen;
+            if (at) {
+                const SDL_Rect bounds = fullscreen_bounds(sec.wanted);
+                seen = {at->viewable, at->fullscreen,
+                        at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h};
+            }
+            const FullscreenAsk ask = sec.keeper.look(seen, now);
+            sync_focus(sec);
+            if (ask == FullscreenAsk::State) {
+                ask_fullscreen(w);
+            } else if (ask == FullscreenAsk::Refit) {
+                SDL_SetWindowFullscreen(w, 0);
+                enter_fullscreen(sec, sec.wanted);
+            }
         }
-        if (sec.unanswered_asks >= MAX_UNANSWERED_ASKS) return;
-        ++sec.unanswered_asks;
-        withhold_focus(sec);
-        if (in_place) {
-            ask_fullscreen(w);
-            return;
-        }
-        SDL_SetWindowFullscreen(w, 0);
-        enter_fullscreen(sec, wanted);
     }
-    static constexpr int MAX_UNANSWERED_ASKS = 3;
 
-    // A window manager gives the keyboard to a window that enters full screen; it is held back
-    // from the moment that is asked until the window is seen full screen.
-    static void withhold_focus(Secondary& sec) {
-        if (!sec.managed || sec.focus_withheld) return;
-        set_focus_hint(sec.native.window, false);
-        sec.focus_withheld = true;
-    }
-    static void release_focus(Secondary& sec) {
-        if (!sec.focus_withheld) return;
-        set_focus_hint(sec.native.window, true);
-        sec.focus_withheld = false;
+    // A window manager gives the keyboard to a window that enters full screen; it is held
+    // back while the keeper says so.
+    static void sync_focus(Secondary& sec) {
+        const bool withhold = sec.managed && sec.keeper.focus_withheld();
+        if (withhold == sec.focus_withheld) return;
+        set_focus_hint(sec.native.window, !withhold);
+        sec.focus_withheld = withhold;
     }
 
     // Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
@@ -754,29 +863,28 @@ private:
     }
 
     void teardown() {
-        if (gl_ && main_.window) SDL_GL_MakeCurrent(main_.window, gl_);
+        if (main_.gl && main_.window) SDL_GL_MakeCurrent(main_.window, main_.gl);
         app_.reset();
-        if (gl_ && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
+        if (main_.gl && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
         full_level_sampler_ = 0;
         for (auto& [key, sec] : secondaries_) close_secondary(sec);
         secondaries_.clear();
+        display_watch_.reset();
         wm_watch_.reset();
-        main_.destroy(gl_);
+        main_.destroy();
         alive_.reset();
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        gl_ = nullptr;
         if (sdl_started_) SDL_Quit();
         sdl_started_ = false;
     }
 
     NativeWindow main_;
-    SDL_GLContext gl_ = nullptr;
     bool sdl_started_ = false;
     GpuInfo gpu_;
     std::shared_ptr<bool> alive_;
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::optional<WindowManagerWatch> wm_watch_;  // from the first secondary window on
+    std::optional<DisplayChangeWatch> display_watch_;  // made after wm_watch_, gone before it
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;
     std::vector<Clock::time_point> deadlines_;

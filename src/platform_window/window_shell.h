@@ -89,6 +89,7 @@ struct WindowInput {
     std::vector<std::string> dropped_files;   // paths dropped on this window
     std::optional<Screenshot> screenshot;     // the picture asked for with ViewportCommand::Screenshot
     bool text_input_active = false;           // a text field of this window has the keyboard
+    bool displays_changed = false;            // main window: a monitor was lit, went dark, moved or resized
 };
 
 enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };

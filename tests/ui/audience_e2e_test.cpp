@@ -26,22 +26,6 @@ constexpr Box WHOLE_ROOT{0, 0, 1919, 1079};
 constexpr Box MAIN_SLIDE_AREA{300, 200, 890, 790};
 constexpr Box MAIN_SLIDE_AREA_WITH_PREFERENCES{100, 200, 845, 790};
 
-// Processor time the process used so far (user and system), in clock ticks.
-std::optional<long> cpu_ticks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto end_of_name = text.rfind(')');
-    if (end_of_name == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(end_of_name + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
 class AudienceEndToEnd : public ::testing::Test {
 protected:
     PrivateDisplay display{{"-screen", "0", "1920x1080x24", "-screen", "1", "1280x720x24", "+xinerama"}};
