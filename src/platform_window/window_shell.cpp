@@ -18,17 +18,16 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <utility>
 
-#include "platform_window/display_list.h"
-#include "platform_window/fullscreen_keeper.h"
+#include "platform_window/frame_schedule.h"
 #include "platform_window/gl_driver_facts.h"
-#include "platform_window/gl_sub_copy.h"
+#include "platform_window/input_queue.h"
+#include "platform_window/part_present.h"
 #include "platform_window/sdl_keys.h"
+#include "platform_window/secondary_placement.h"
 #include "platform_window/x11_display_watch.h"
-#include "platform_window/x11_focus.h"
 #include "platform_window/x11_sync.h"
 #include "platform_window/x11_window_manager.h"
 
@@ -67,14 +66,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the pointer did over one window, in arrival order.
-struct PointerEvent {
-    enum class Kind { Motion, Press, Release, Enter, Leave };
-    Kind kind = Kind::Motion;
-    ImVec2 at{};     // Motion, Press, Release
-    int button = 0;  // Press, Release: the GUI's button index
-};
-
 // The GUI's index of an SDL mouse button; the GUI knows three.
 std::optional<int> gui_button(Uint8 sdl_button) {
     switch (sdl_button) {
@@ -93,17 +84,8 @@ struct NativeWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     ImGuiContext* gui = nullptr;
-    WindowInput input;
+    InputQueue input;
     bool backends_ready = false;
-    // The pointer and buttons as this window's own events report them, handed to the GUI
-    // frame by frame. The back end reads the global pointer instead, which SDL does not
-    // update while it captures the mouse for a drag, so a drag would never move; and it
-    // reads the buttons as they are when the frame begins, so two clicks between two frames
-    // made one.
-    std::deque<PointerEvent> pointer_events;  // not yet handed to the GUI
-    std::optional<ImVec2> pointer;
-    bool pointer_inside = false;
-    std::array<bool, 3> buttons{};  // held, as the GUI was told
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
@@ -182,7 +164,7 @@ public:
         gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         make_full_level_sampler();
-        sub_copy_ = SubBufferCopy::for_window(main_.window);
+        part_present_ = PartPresent::for_window(main_.window);
         display_watch_.emplace(main_.window);
         alive_ = std::make_shared<bool>(true);
         return {};
@@ -197,9 +179,10 @@ public:
         request_repaint();
         while (!closing_) {
             wait_for_work();
-            tend_fullscreen();
+            const auto now = Clock::now();
+            for (auto& [key, sec] : secondaries_) sec.placement->tend(now);
             serve_wakes();
-            if (frame_due()) frame();
+            if (schedule_.frame_due(Clock::now())) frame();
         }
         app_.reset();
         return {};
@@ -231,18 +214,12 @@ public:
         }, ++texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
     }
 
-    void request_repaint() override { schedule(Clock::now()); }
+    void request_repaint() override { schedule_.repaint_at(Clock::now()); }
     void request_repaint_area(WindowArea area) override {
-        if (!(area.width > 0) || !(area.height > 0)) return;
-        const ImVec4 r(area.left, area.top, area.left + area.width, area.top + area.height);
-        partial_ = partial_ ? ImVec4(std::min(partial_->x, r.x), std::min(partial_->y, r.y), std::max(partial_->z, r.z),
-                                     std::max(partial_->w, r.w))
-                            : r;
+        schedule_.repaint_area({area.left, area.top, area.left + area.width, area.top + area.height});
     }
-    void request_repaint_after(std::chrono::milliseconds delay) override { schedule(Clock::now() + delay); }
-    void request_wake_at(Clock::time_point when) override {
-        if (std::find(wakes_.begin(), wakes_.end(), when) == wakes_.end()) wakes_.push_back(when);
-    }
+    void request_repaint_after(std::chrono::milliseconds delay) override { schedule_.repaint_at(Clock::now() + delay); }
+    void request_wake_at(Clock::time_point when) override { schedule_.wake_at(when); }
 
     void send_command(ViewportCommand command) override {
         switch (command) {
@@ -263,16 +240,9 @@ public:
 private:
     struct Secondary {
         NativeWindow native;
-        SecondaryWindow wanted;  // as last applied
+        SecondaryWindow wanted;  // of the last frame
         std::optional<std::uint64_t> drawn_content;
-        // A window manager holds the window: it may take it out of full screen, move it, and
-        // give it the keyboard.
-        bool managed = false;
-        FullscreenKeeper keeper;      // while managed and full screen
-        bool focus_withheld = false;  // as the window system was told
-        // Hidden while no monitor is lit at this place (its own, which went dark): a window
-        // manager would put it full screen over the monitor that is left, the operator's.
-        std::optional<SDL_Point> parked_at;
+        std::optional<SecondaryPlacement> placement;  // once the window is made
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -306,29 +276,14 @@ private:
         }
     }
 
-    // Every request is kept until a frame serves it, so an early repaint never swallows a
-    // later one that was asked for.
-    void schedule(Clock::time_point when) {
-        if (std::find(deadlines_.begin(), deadlines_.end(), when) == deadlines_.end()) deadlines_.push_back(when);
-    }
-    // The next time a frame or a wake falls due.
+    // The next time a frame, a wake or a look at a secondary window falls due.
     std::optional<Clock::time_point> next_deadline() const {
-        std::optional<Clock::time_point> next;
-        const auto take = [&](Clock::time_point t) {
-            if (!next || t < *next) next = t;
-        };
-        for (const auto& list : {&deadlines_, &wakes_}) {
-            if (!list->empty()) take(*std::min_element(list->begin(), list->end()));
-        }
+        std::optional<Clock::time_point> next = schedule_.next_deadline();
         for (const auto& [key, sec] : secondaries_) {
-            if (const auto due = sec.keeper.answer_due(); due && sec.managed && sec.wanted.fullscreen) take(*due);
+            if (const auto due = sec.placement->answer_due(); due && (!next || *due < *next)) next = due;
         }
         return next;
     }
-    bool whole_frame_due(Clock::time_point now) const {
-        return std::any_of(deadlines_.begin(), deadlines_.end(), [&](Clock::time_point t) { return t <= now; });
-    }
-    bool frame_due() const { return partial_ || whole_frame_due(Clock::now()); }
 
     void wait_for_work() {
         SDL_Event event;
@@ -348,7 +303,7 @@ private:
     // wants one.
     void serve_wakes() {
         const auto now = Clock::now();
-        if (std::erase_if(wakes_, [&](Clock::time_point t) { return t <= now; }) == 0) return;
+        if (!schedule_.take_wakes(now)) return;
         ImGui::SetCurrentContext(main_.gui);
         app_->wake(*this, now);
     }
@@ -384,7 +339,7 @@ private:
         // Input changes what the GUI shows; draw this frame and one more for it to settle.
         keep_drawing();
         if (e.type == SDL_QUIT) {
-            main_.input.close_requested = true;
+            main_.input.close();
             return;
         }
         const auto id = event_window(e);
@@ -396,57 +351,29 @@ private:
         ImGui_ImplSDL2_ProcessEvent(&e);
         ImGui::SetCurrentContext(previous);
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            target->input.close_requested = true;
+            target->input.close();
         } else if (e.type == SDL_KEYDOWN) {
             const Key key = key_from_sdl(e.key.keysym.sym);
-            if (key != Key::None) target->input.keys_pressed.push_back(KeyPress{key, e.key.repeat != 0});
+            if (key != Key::None) target->input.key(KeyPress{key, e.key.repeat != 0});
             if (observer_ && key != Key::None && target == &main_) timing_.keys.push_back({key, arrived});
         } else if (e.type == SDL_MOUSEMOTION) {
-            const ImVec2 at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            target->pointer_events.push_back({PointerEvent::Kind::Motion, at});
+            const PointerPoint at{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            target->input.pointer({PointerEvent::Kind::Motion, at});
             if (observer_ && target == &main_ && !timing_.first_motion) timing_.first_motion = arrived;
         } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
             if (const auto button = gui_button(e.button.button)) {
-                const ImVec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                const PointerPoint at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
                 const auto kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Press : PointerEvent::Kind::Release;
-                target->pointer_events.push_back({kind, at, *button});
+                target->input.pointer({kind, at, *button});
             }
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
-            target->pointer_events.push_back({PointerEvent::Kind::Enter});
+            target->input.pointer({PointerEvent::Kind::Enter});
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
-            target->pointer_events.push_back({PointerEvent::Kind::Leave});
+            target->input.pointer({PointerEvent::Kind::Leave});
         } else if (e.type == SDL_DROPFILE && e.drop.file) {
-            target->input.dropped_files.emplace_back(e.drop.file);
+            target->input.drop(e.drop.file);
             SDL_free(e.drop.file);
         }
-    }
-
-    // Hands the GUI the pointer events of one frame. A frame ends with a button change, and
-    // a release comes in a frame of its own: the GUI sees each press and each release at the
-    // place where it happened, and motions between them with the button held, however fast
-    // they came. False when events are left for the next frames.
-    static bool take_pointer_events(NativeWindow& win) {
-        bool took = false;
-        while (!win.pointer_events.empty()) {
-            const PointerEvent e = win.pointer_events.front();
-            if (e.kind == PointerEvent::Kind::Release && took) break;
-            win.pointer_events.pop_front();
-            took = true;
-            switch (e.kind) {
-                case PointerEvent::Kind::Motion:
-                    win.pointer = e.at;
-                    win.pointer_inside = true;
-                    break;
-                case PointerEvent::Kind::Enter: win.pointer_inside = true; break;
-                case PointerEvent::Kind::Leave: win.pointer_inside = false; break;
-                case PointerEvent::Kind::Press:
-                case PointerEvent::Kind::Release:
-                    win.pointer = e.at;
-                    win.buttons[static_cast<std::size_t>(e.button)] = e.kind == PointerEvent::Kind::Press;
-                    return win.pointer_events.empty();
-            }
-        }
-        return true;
     }
 
     // False when pointer events are left for the next frames.
@@ -455,13 +382,13 @@ private:
         SDL_GL_MakeCurrent(win.window, win.gl);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
-        const bool all_taken = take_pointer_events(win);
+        const bool all_taken = win.input.take_pointer_frame();
+        const PointerState& pointer = win.input.pointer_state();
         ImGuiIO& io = ImGui::GetIO();
-        const bool held = std::find(win.buttons.begin(), win.buttons.end(), true) != win.buttons.end();
-        for (std::size_t b = 0; b < win.buttons.size(); ++b) io.MouseDown[b] = win.buttons[b];
-        if (win.pointer && (win.pointer_inside || held)) {
-            io.MousePos = *win.pointer;
-        } else if (win.pointer) {
+        for (std::size_t b = 0; b < pointer.buttons.size(); ++b) io.MouseDown[b] = pointer.buttons[b];
+        if (pointer.at && (pointer.inside || pointer.any_held())) {
+            io.MousePos = ImVec2(pointer.at->x, pointer.at->y);
+        } else if (pointer.at) {
             io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         }
         ImGui::NewFrame();
@@ -470,10 +397,7 @@ private:
     }
 
     // Draws the next frame and one more after it, for what it changes to show.
-    void keep_drawing() {
-        request_repaint();
-        settle_frames_ = 2;
-    }
+    void keep_drawing() { schedule_.keep_drawing(Clock::now()); }
 
     // With `rendered` (measurements) the renderer finishes before the swap, and the time is
     // noted there.
@@ -481,14 +405,14 @@ private:
     // without a swap; the rest of the window keeps the picture it has.
     std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
                                         Clock::time_point* rendered = nullptr,
-                                        const std::optional<ImVec4>& only = std::nullopt) {
+                                        const std::optional<AreaBounds>& only = std::nullopt) {
         ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(win.window, &w, &h);
         glViewport(0, 0, w, h);
         ImDrawData* data = ImGui::GetDrawData();
         std::optional<GlPixelRect> part;
-        if (only && sub_copy_) part = clip_to_area(*data, *only, h);
+        if (only && part_present_) part = PartPresent::clip_to_area(*data, *only, h);
         if (part) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(part->x, part->y, part->width, part->height);
@@ -504,30 +428,11 @@ private:
             *rendered = Clock::now();
         }
         if (part) {
-            if (part->width > 0 && part->height > 0) sub_copy_->copy(*part);
+            part_present_->show(*part);
         } else {
             SDL_GL_SwapWindow(win.window);
         }
         return shot;
-    }
-
-    // Cuts every draw command to `area` (points, whole pixels outward), so that the renderer
-    // skips what lies outside it; gives the area in the drawable's pixels, origin bottom left.
-    static GlPixelRect clip_to_area(ImDrawData& data, ImVec4 area, int drawable_height) {
-        const ImVec2 scale = data.FramebufferScale;
-        area = ImVec4(std::floor(area.x), std::floor(area.y), std::ceil(area.z), std::ceil(area.w));
-        for (int n = 0; n < data.CmdListsCount; ++n) {
-            for (ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
-                if (cmd.UserCallback) continue;
-                cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, area.x), std::max(cmd.ClipRect.y, area.y),
-                                      std::min(cmd.ClipRect.z, area.z), std::min(cmd.ClipRect.w, area.w));
-            }
-        }
-        const int left = static_cast<int>((area.x - data.DisplayPos.x) * scale.x);
-        const int top = static_cast<int>((area.y - data.DisplayPos.y) * scale.y);
-        const int right = static_cast<int>((area.z - data.DisplayPos.x) * scale.x);
-        const int bottom = static_cast<int>((area.w - data.DisplayPos.y) * scale.y);
-        return GlPixelRect{left, drawable_height - bottom, std::max(0, right - left), std::max(0, bottom - top)};
     }
 
     // Reads the frame just drawn, before the swap; the framebuffer's rows run bottom-up.
@@ -560,23 +465,17 @@ private:
         const auto started = Clock::now();
         if (observer_) timing_.began = started;
         // Only an area changed: the frame is laid out whole but drawn and shown only there.
-        std::optional<ImVec4> only;
-        if (partial_ && !whole_frame_due(started) && !screenshot_wanted_ && sub_copy_) only = partial_;
-        partial_.reset();
-        std::erase_if(deadlines_, [&](Clock::time_point t) { return t <= started; });
-        if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
-        main_.input.now = Clock::now();
-        main_.input.text_input_active = false;
+        const std::optional<AreaBounds> only = schedule_.begin_frame(started, !screenshot_wanted_ && part_present_);
         const bool displays_changed = display_watch_ && display_watch_->take_change();
-        main_.input.displays_changed = displays_changed;
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
         wanted_secondary_.clear();
 
         apply_font_changes();
         begin_frame(main_);
-        WindowInput input = std::move(main_.input);
-        main_.input = WindowInput{};
+        WindowInput input = main_.input.take_input();
+        input.now = Clock::now();
+        input.displays_changed = displays_changed;
         input.screenshot = std::move(pending_screenshot_);
         pending_screenshot_.reset();
         input.text_input_active = ImGui::GetIO().WantTextInput;
@@ -630,17 +529,17 @@ private:
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                apply_options(sec, wanted, displays_changed);
+                sec.placement->apply(wanted, displays_changed);
             } else if (!open_secondary(sec, wanted)) {
                 continue;
             }
+            if (sec.placement->take_shown_again()) sec.native.touched = true;
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
-            if (!unchanged && !sec.parked_at) {
+            if (!unchanged && !sec.placement->parked()) {
                 const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
                 const bool all_taken = begin_frame(sec.native);
-                WindowInput input = std::move(sec.native.input);
-                sec.native.input = WindowInput{};
+                WindowInput input = sec.native.input.take_input();
                 input.now = Clock::now();
                 input.text_input_active = ImGui::GetIO().WantTextInput;
                 if (sec.wanted.draw) sec.wanted.draw(input);
@@ -679,15 +578,7 @@ private:
             wm_watch_.emplace(sec.native.window);
             display_watch_.emplace(main_.window);
         }
-        wm_watch_->watch(sec.native.window);
-        sec.managed = window_manager_running(sec.native.window);
-        if (wanted.fullscreen && !lit_display_at(wanted.left, wanted.top)) {
-            sec.parked_at = SDL_Point{wanted.left, wanted.top};
-            return true;
-        }
-        if (wanted.fullscreen) sec.keeper.entered(Clock::now());
-        sync_focus(sec);
-        show_without_focus(sec.native.window);
+        sec.placement.emplace(sec.native.window, wanted, *wm_watch_);
         return true;
     }
 
@@ -718,135 +609,6 @@ private:
     void make_main_current() {
         SDL_GL_MakeCurrent(main_.window, main_.gl);
         ImGui::SetCurrentContext(main_.gui);
-    }
-
-    // Each option goes to the window system only when it changed. A full-screen window is
-    // also kept so: when the window manager took it out of full screen or off its display, it
-    // is asked again.
-    void apply_options(Secondary& sec, const SecondaryWindow& wanted, bool displays_changed) {
-        SDL_Window* w = sec.native.window;
-        const SecondaryWindow& last = sec.wanted;
-        if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
-        // A full-screen window whose monitor went dark waits, hidden, for that monitor: what
-        // it is asked meanwhile (the application's list may have lost the monitor and fall back
-        // to the first) would put it over the operator's.
-        if (!sec.parked_at && last.fullscreen && displays_changed && !lit_display_at(last.left, last.top)) park(sec);
-        if (sec.parked_at) {
-            if (!displays_changed || !lit_display_at(sec.parked_at->x, sec.parked_at->y)) return;
-            unpark(sec, wanted);
-            return;
-        }
-        const bool moved = last.left != wanted.left || last.top != wanted.top;
-        const bool resized = last.width != wanted.width || last.height != wanted.height;
-        const bool refit = last.fullscreen != wanted.fullscreen || (wanted.fullscreen && (moved || resized));
-        if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
-        if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        if (!wanted.fullscreen) {
-            sec.keeper = FullscreenKeeper{};
-            sync_focus(sec);
-            if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
-            if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
-            return;
-        }
-        if (refit) {
-            sec.keeper.entered(Clock::now());
-            sync_focus(sec);
-            enter_fullscreen(sec, wanted);
-        }
-    }
-
-    static bool lit_display_at(int x, int y) {
-        const auto displays = list_displays();
-        return std::any_of(displays.begin(), displays.end(), [&](const DisplayInfo& d) {
-            return x >= d.left && x < d.left + d.width && y >= d.top && y < d.top + d.height;
-        });
-    }
-
-    static void park(Secondary& sec) {
-        SDL_Window* w = sec.native.window;
-        sec.parked_at = SDL_Point{sec.wanted.left, sec.wanted.top};
-        SDL_HideWindow(w);
-        // Out of full screen, so that the next ask is one SDL makes.
-        SDL_SetWindowFullscreen(w, 0);
-        sec.keeper = FullscreenKeeper{};
-    }
-
-    // Back full screen at once, as it is now asked for, and without the keyboard: laid out
-    // while hidden, so that the window manager maps it so.
-    void unpark(Secondary& sec, const SecondaryWindow& wanted) {
-        SDL_Window* w = sec.native.window;
-        sec.parked_at.reset();
-        SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        if (wanted.fullscreen) {
-            sec.keeper.entered(Clock::now());
-            sync_focus(sec);
-            enter_fullscreen(sec, wanted);
-        } else {
-            SDL_SetWindowPosition(w, wanted.left, wanted.top);
-            SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
-        }
-        sec.native.touched = true;
-        show_without_focus(w);
-        if (wm_watch_) wm_watch_->watch(w);
-    }
-
-    // The display that holds the window's place; the window's own rectangle off every display.
-    static SDL_Rect fullscreen_bounds(const SecondaryWindow& wanted) {
-        const SDL_Point at{wanted.left, wanted.top};
-        SDL_Rect bounds{wanted.left, wanted.top, std::max(1, wanted.width), std::max(1, wanted.height)};
-        const int display = SDL_GetPointDisplayIndex(&at);
-        if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
-        return bounds;
-    }
-
-    // Laid over its display first: without a window manager the full-screen request alone
-    // changes nothing, with one it is the display it fills.
-    static void enter_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
-        SDL_Window* w = sec.native.window;
-        const SDL_Rect bounds = fullscreen_bounds(wanted);
-        SDL_SetWindowPosition(w, bounds.x, bounds.y);
-        SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
-        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
-
-    // Between frames, after the events: a full-screen window of a window manager is looked at
-    // after the manager changed it, or once an ask of it is due to be answered; one in its
-    // place full screen is left alone.
-    void tend_fullscreen() {
-        const auto now = Clock::now();
-        for (auto& [key, sec] : secondaries_) {
-            SDL_Window* w = sec.native.window;
-            if (!sec.managed || !sec.wanted.fullscreen || sec.parked_at || !wm_watch_) continue;
-            const bool changed = wm_watch_->take_change(w);
-            const auto due = sec.keeper.answer_due();
-            if (!changed && !(due && *due <= now)) continue;
-            // Moved off a monitor that went dark: the frame that hears of it hides the window.
-            if (!lit_display_at(sec.wanted.left, sec.wanted.top)) continue;
-            const auto at = window_placement(w);
-            FullscreenSeen seen;
-            if (at) {
-                const SDL_Rect bounds = fullscreen_bounds(sec.wanted);
-                seen = {at->viewable, at->fullscreen,
-                        at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h};
-            }
-            const FullscreenAsk ask = sec.keeper.look(seen, now);
-            sync_focus(sec);
-            if (ask == FullscreenAsk::State) {
-                ask_fullscreen(w);
-            } else if (ask == FullscreenAsk::Refit) {
-                SDL_SetWindowFullscreen(w, 0);
-                enter_fullscreen(sec, sec.wanted);
-            }
-        }
-    }
-
-    // A window manager gives the keyboard to a window that enters full screen; it is held
-    // back while the keeper says so.
-    static void sync_focus(Secondary& sec) {
-        const bool withhold = sec.managed && sec.keeper.focus_withheld();
-        if (withhold == sec.focus_withheld) return;
-        set_focus_hint(sec.native.window, !withhold);
-        sec.focus_withheld = withhold;
     }
 
     // Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
@@ -887,12 +649,9 @@ private:
     std::optional<DisplayChangeWatch> display_watch_;  // made after wm_watch_, gone before it
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;
-    std::vector<Clock::time_point> deadlines_;
-    std::vector<Clock::time_point> wakes_;
+    FrameSchedule schedule_;
     std::optional<Screenshot> pending_screenshot_;
-    int settle_frames_ = 0;
-    std::optional<ImVec4> partial_;         // the area asked for alone (min x, min y, max x, max y)
-    std::optional<SubBufferCopy> sub_copy_;  // shows a part of the main window's frame
+    std::optional<PartPresent> part_present_;  // shows a part of the main window's frame
     std::uint64_t texture_serial_ = 0;
     GLuint full_level_sampler_ = 0;
     bool screenshot_wanted_ = false;
