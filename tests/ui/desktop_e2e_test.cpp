@@ -37,6 +37,9 @@ auto colour(int r, int g, int b, int tolerance = 6) {
     };
 }
 
+// The pages of the deck the tests present.
+constexpr double WIDE = 960.0 / 540.0, TALL = 540.0 / 960.0;
+
 Box box_of(MonitorArea m) { return Box{m.left, m.top, m.left + m.width - 1, m.top + m.height - 1}; }
 
 // Polls `holds` until it does, for at most `timeout`.
@@ -164,6 +167,18 @@ protected:
     }
     int chosen_monitor = 0;
 
+    // The deck presented on monitor 1, chosen in the open preferences; the audience window.
+    void present_on_monitor_1(std::string& audience) {
+        ASSERT_NO_FATAL_FAILURE(start_with_deck());
+        ASSERT_NO_FATAL_FAILURE(open_preferences());
+        ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+        ASSERT_TRUE(xdo({"key", "F5"}));
+        const auto window = wait_for_audience_on(MONITOR_1);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+        audience = *window;
+    }
+
     // The window of the program named so, once it is shown.
     std::optional<std::string> audience_window() { return find_window(display(), program->pid(), "Audience View"); }
 
@@ -203,8 +218,6 @@ protected:
         });
     }
 };
-
-constexpr double WIDE = 960.0 / 540.0, TALL = 540.0 / 960.0;
 
 class DesktopEitherWay : public Desktop, public ::testing::WithParamInterface<bool> {
 protected:
@@ -287,13 +300,8 @@ TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {
 
 // The projector's output switched off, as a cable pulled or a hand-shake lost does, and on again.
 TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComesBackAtOnce) {
-    ASSERT_NO_FATAL_FAILURE(start_with_deck());
-    ASSERT_NO_FATAL_FAILURE(open_preferences());
-    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
-    ASSERT_TRUE(xdo({"key", "F5"}));
-    const auto audience = wait_for_audience_on(MONITOR_1);
-    ASSERT_TRUE(audience);
-    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    std::string audience;
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
     const auto listed = grab_main();
     ASSERT_TRUE(listed);
     const auto combo_with_both = crop(*listed, MONITOR_COMBO);
@@ -302,7 +310,7 @@ TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComes
     // The preferences' list loses the monitor, and the audience window waits unseen.
     EXPECT_TRUE(wait_for_main([&](const auto& s) { return crop(s, MONITOR_COMBO) != combo_with_both; }));
     const auto mapped = [&] {
-        return run({"xwininfo", "-id", *audience}).value_or("").find("IsViewable") != std::string::npos;
+        return run({"xwininfo", "-id", audience}).value_or("").find("IsViewable") != std::string::npos;
     };
     EXPECT_TRUE(eventually([&] { return !mapped(); })) << "the audience window is still shown";
     // The main window is seen on the operator's monitor, and has the keyboard.
@@ -319,7 +327,7 @@ TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComes
     const auto back = wait_for_audience_on(MONITOR_1);
     const auto took = Clock::now() - lit;
     ASSERT_TRUE(back) << "not full screen on monitor 1 again";
-    EXPECT_EQ(*back, *audience);
+    EXPECT_EQ(*back, audience);
     EXPECT_LE(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     expect_main_has_the_keyboard();
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
@@ -390,13 +398,8 @@ std::optional<long> ticks_over(int pid, std::chrono::seconds span) {
 }
 
 TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysStillAct) {
-    ASSERT_NO_FATAL_FAILURE(start_with_deck());
-    ASSERT_NO_FATAL_FAILURE(open_preferences());
-    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
-    ASSERT_TRUE(xdo({"key", "F5"}));
-    const auto audience = wait_for_audience_on(MONITOR_1);
-    ASSERT_TRUE(audience);
-    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    std::string audience;
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
 
     // 10 s without input cost the minimised window no more than the shown one, give or take
     // the status figures' strip once a second (a loop that never sleeps uses all 10 s). The
@@ -416,9 +419,9 @@ TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysSt
     EXPECT_LE(minimised, *shown + strip) << "ticks in 10 s minimised; shown: " << *shown;
 
     // The audience window is served meanwhile: its keys turn the page.
-    ASSERT_TRUE(xdo({"windowfocus", "--sync", *audience, "key", "Right"}));
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", audience, "key", "Right"}));
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, TALL));
-    EXPECT_TRUE(covers(*audience, MONITOR_1));
+    EXPECT_TRUE(covers(audience, MONITOR_1));
 }
 
 TEST_F(DesktopWithOpenbox, AlwaysOnTopSetsAndClearsTheAboveState) {
