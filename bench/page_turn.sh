@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Page-turn and pointer-move frame times in the program's real windows (build/bench/page_turn),
 # on a display of its own: one 3840x1080 screen that the bench takes as two 1920x1080
-# monitors, the main window on the left one, the audience window on the right one.
+# monitors, the main window on the left one, the audience window on the right one. Before it,
+# build/bench/window_limit times the same two windows with one textured quad each (the
+# stack's limit); the medians are printed side by side at the end.
 # Builds nothing: scripts/build.sh (or `ninja -C build page_turn`) makes the program.
 #   bench/page_turn.sh [--turns N] [--pages N] [--moves N] [--pdf FILE]
 set -euo pipefail
@@ -24,5 +26,28 @@ for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 
 mkdir "$scratch/state"
-DISPLAY=":$(head -1 "$scratch/display")" PRALUNE_NO_MESSAGE_BOX=1 BRISQUEL_STATE_DIR="$scratch/state" \
-    "$build/bench/page_turn" --split-screen "$@"
+display=":$(head -1 "$scratch/display")"
+# The stack's own limit for the two windows first, on the same display.
+limit=""
+if [ -x "$build/bench/window_limit" ]; then
+    DISPLAY="$display" "$build/bench/window_limit" | tee "$scratch/limit.txt"
+    limit="$scratch/limit.txt"
+fi
+DISPLAY="$display" PRALUNE_NO_MESSAGE_BOX=1 BRISQUEL_STATE_DIR="$scratch/state" \
+    "$build/bench/page_turn" --split-screen "$@" | tee "$scratch/turns.txt"
+[ -n "$limit" ] || exit 0
+
+# Medians side by side: the program's against the limit's frame of both windows.
+median_of() { awk -v what="$1" 'index($0, what) { for (i = 1; i < NF; ++i) if ($i == "median") { print $(i + 1); exit } }' "$2"; }
+limit_of() { awk -v what="$1" 'index($0, what) { print $NF; exit }' "$limit"; }
+both="$(limit_of "frame of both windows")"
+main_limit="$(limit_of "main window draw and swap")"
+echo
+echo "side by side, medians in ms          program    limit  ratio"
+row() {
+    [ -n "$2" ] && [ -n "$3" ] || return 0
+    awk -v what="$1" -v p="$2" -v l="$3" 'BEGIN { printf "  %-34s %7.1f  %7.1f  %5.2f\n", what, p, l, (l > 0 ? p / l : 0) }'
+}
+row "key to the audience's picture" "$(median_of "key press to the audience window's new picture" "$scratch/turns.txt")" "$both"
+row "laser: whole frame, both windows" "$(median_of "whole frame, both windows" "$scratch/turns.txt")" "$both"
+row "key to the main window's picture" "$(median_of "key press to the main window's new picture" "$scratch/turns.txt")" "$main_limit"

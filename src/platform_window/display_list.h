@@ -15,7 +15,8 @@ struct DisplayInfo {
     bool is_primary = false;
 };
 
-// SDL's display list in SDL's order (full bounds, display name). The primary one is the
+// SDL's display list in SDL's order (full bounds, display name), without the displays whose
+// output XRandR reports switched off (SDL keeps them listed). The primary one is the
 // display whose position matches XRandR's primary output; display 0 when XRandR names none.
 // Empty when the video system cannot start.
 std::vector<DisplayInfo> list_displays();

@@ -18,15 +18,17 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <utility>
 
+#include "platform_window/frame_schedule.h"
 #include "platform_window/gl_driver_facts.h"
-#include "platform_window/gl_sub_copy.h"
+#include "platform_window/input_queue.h"
+#include "platform_window/part_present.h"
 #include "platform_window/sdl_keys.h"
+#include "platform_window/secondary_placement.h"
+#include "platform_window/x11_display_watch.h"
 #include "platform_window/x11_errors.h"
-#include "platform_window/x11_focus.h"
 #include "platform_window/x11_sync.h"
 #include "platform_window/x11_window_manager.h"
 
@@ -65,14 +67,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the pointer did over one window, in arrival order.
-struct PointerEvent {
-    enum class Kind { Motion, Press, Release, Enter, Leave };
-    Kind kind = Kind::Motion;
-    ImVec2 at{};     // Motion, Press, Release
-    int button = 0;  // Press, Release: the GUI's button index
-};
-
 // The GUI's index of an SDL mouse button; the GUI knows three.
 std::optional<int> gui_button(Uint8 sdl_button) {
     switch (sdl_button) {
@@ -83,25 +77,21 @@ std::optional<int> gui_button(Uint8 sdl_button) {
     }
 }
 
-// One native window with its own GUI context; all windows share the one GL context.
+// One native window with its own GUI context and its own GL context. All GL contexts are in
+// one share group, so textures, buffers, programs and samplers are common to the windows.
+// Switching one context between two drawables of different sizes costs a software renderer
+// more than drawing both.
 struct NativeWindow {
     SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
     ImGuiContext* gui = nullptr;
-    WindowInput input;
+    InputQueue input;
     bool backends_ready = false;
-    // The pointer and buttons as this window's own events report them, handed to the GUI
-    // frame by frame. The back end reads the global pointer instead, which SDL does not
-    // update while it captures the mouse for a drag, so a drag would never move; and it
-    // reads the buttons as they are when the frame begins, so two clicks between two frames
-    // made one.
-    std::deque<PointerEvent> pointer_events;  // not yet handed to the GUI
-    std::optional<ImVec2> pointer;
-    bool pointer_inside = false;
-    std::array<bool, 3> buttons{};  // held, as the GUI was told
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
-    void destroy(SDL_GLContext gl) {
+    // Leaves no GL context current.
+    void destroy() {
         if (gui) {
             ImGuiContext* previous = ImGui::GetCurrentContext();
             ImGui::SetCurrentContext(gui);
@@ -114,6 +104,11 @@ struct NativeWindow {
             ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
             gui = nullptr;
         }
+        if (gl) {
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(gl);
+        }
+        gl = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
         backends_ready = false;
@@ -158,9 +153,11 @@ public:
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!main_.window) return std::unexpected(std::string("SDL_CreateWindow: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(main_.window, options.min_width, options.min_height);
-        gl_ = SDL_GL_CreateContext(main_.window);
-        if (!gl_) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
-        SDL_GL_MakeCurrent(main_.window, gl_);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        main_.gl = SDL_GL_CreateContext(main_.window);
+        if (!main_.gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        // The main window's vertical blank alone paces the loop.
         SDL_GL_SetSwapInterval(1);
         auto gl_text = [](GLenum name) {
             const auto* text = glGetString(name);
@@ -169,7 +166,8 @@ public:
         gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         make_full_level_sampler();
-        sub_copy_ = SubBufferCopy::for_window(main_.window);
+        part_present_ = PartPresent::for_window(main_.window);
+        display_watch_.emplace(main_.window);
         alive_ = std::make_shared<bool>(true);
         return {};
     }
@@ -183,8 +181,10 @@ public:
         request_repaint();
         while (!closing_) {
             wait_for_work();
+            const auto now = Clock::now();
+            for (auto& [key, sec] : secondaries_) sec.placement->tend(now);
             serve_wakes();
-            if (frame_due()) frame();
+            if (schedule_.frame_due(Clock::now())) frame();
         }
         app_.reset();
         return {};
@@ -216,18 +216,12 @@ public:
         }, ++texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
     }
 
-    void request_repaint() override { schedule(Clock::now()); }
+    void request_repaint() override { schedule_.repaint_at(Clock::now()); }
     void request_repaint_area(WindowArea area) override {
-        if (!(area.width > 0) || !(area.height > 0)) return;
-        const ImVec4 r(area.left, area.top, area.left + area.width, area.top + area.height);
-        partial_ = partial_ ? ImVec4(std::min(partial_->x, r.x), std::min(partial_->y, r.y), std::max(partial_->z, r.z),
-                                     std::max(partial_->w, r.w))
-                            : r;
+        schedule_.repaint_area({area.left, area.top, area.left + area.width, area.top + area.height});
     }
-    void request_repaint_after(std::chrono::milliseconds delay) override { schedule(Clock::now() + delay); }
-    void request_wake_at(Clock::time_point when) override {
-        if (std::find(wakes_.begin(), wakes_.end(), when) == wakes_.end()) wakes_.push_back(when);
-    }
+    void request_repaint_after(std::chrono::milliseconds delay) override { schedule_.repaint_at(Clock::now() + delay); }
+    void request_wake_at(Clock::time_point when) override { schedule_.wake_at(when); }
 
     void send_command(ViewportCommand command) override {
         switch (command) {
@@ -248,13 +242,9 @@ public:
 private:
     struct Secondary {
         NativeWindow native;
-        SecondaryWindow wanted;  // as last applied
+        SecondaryWindow wanted;  // of the last frame
         std::optional<std::uint64_t> drawn_content;
-        // A window manager holds the window: it may take it out of full screen, move it, and
-        // give it the keyboard.
-        bool managed = false;
-        int unanswered_asks = 0;  // asked back to full screen since it was last seen so
-        bool focus_withheld = false;
+        std::optional<SecondaryPlacement> placement;  // once the window is made
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -263,8 +253,8 @@ private:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the GUI is ever written to disk
         io.LogFilename = nullptr;
-        SDL_GL_MakeCurrent(win.window, gl_);
-        if (!ImGui_ImplSDL2_InitForOpenGL(win.window, gl_)) {
+        SDL_GL_MakeCurrent(win.window, win.gl);
+        if (!ImGui_ImplSDL2_InitForOpenGL(win.window, win.gl)) {
             return std::unexpected(std::string("ImGui_ImplSDL2_InitForOpenGL failed"));
         }
         if (!ImGui_ImplOpenGL3_Init(GLSL_VERSION)) {
@@ -278,8 +268,7 @@ private:
     // Between frames, where the main window's atlas may change.
     void apply_font_changes() {
         if (font_changes_.empty()) return;
-        ImGui::SetCurrentContext(main_.gui);
-        SDL_GL_MakeCurrent(main_.window, gl_);
+        make_main_current();
         // Before the first frame the renderer has no font texture yet; that frame makes it.
         const bool had_texture = ImGui::GetIO().Fonts->TexID != nullptr;
         for (auto& change : std::exchange(font_changes_, {})) change();
@@ -289,25 +278,14 @@ private:
         }
     }
 
-    // Every request is kept until a frame serves it, so an early repaint never swallows a
-    // later one that was asked for.
-    void schedule(Clock::time_point when) {
-        if (std::find(deadlines_.begin(), deadlines_.end(), when) == deadlines_.end()) deadlines_.push_back(when);
-    }
-    // The next time a frame or a wake falls due.
+    // The next time a frame, a wake or a look at a secondary window falls due.
     std::optional<Clock::time_point> next_deadline() const {
-        std::optional<Clock::time_point> next;
-        for (const auto& list : {&deadlines_, &wakes_}) {
-            if (list->empty()) continue;
-            const auto first = *std::min_element(list->begin(), list->end());
-            if (!next || first < *next) next = first;
+        std::optional<Clock::time_point> next = schedule_.next_deadline();
+        for (const auto& [key, sec] : secondaries_) {
+            if (const auto due = sec.placement->answer_due(); due && (!next || *due < *next)) next = due;
         }
         return next;
     }
-    bool whole_frame_due(Clock::time_point now) const {
-        return std::any_of(deadlines_.begin(), deadlines_.end(), [&](Clock::time_point t) { return t <= now; });
-    }
-    bool frame_due() const { return partial_ || whole_frame_due(Clock::now()); }
 
     void wait_for_work() {
         SDL_Event event;
@@ -327,7 +305,7 @@ private:
     // wants one.
     void serve_wakes() {
         const auto now = Clock::now();
-        if (std::erase_if(wakes_, [&](Clock::time_point t) { return t <= now; }) == 0) return;
+        if (!schedule_.take_wakes(now)) return;
         ImGui::SetCurrentContext(main_.gui);
         app_->wake(*this, now);
     }
@@ -363,7 +341,7 @@ private:
         // Input changes what the GUI shows; draw this frame and one more for it to settle.
         keep_drawing();
         if (e.type == SDL_QUIT) {
-            main_.input.close_requested = true;
+            main_.input.close();
             return;
         }
         const auto id = event_window(e);
@@ -375,72 +353,44 @@ private:
         ImGui_ImplSDL2_ProcessEvent(&e);
         ImGui::SetCurrentContext(previous);
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            target->input.close_requested = true;
+            target->input.close();
         } else if (e.type == SDL_KEYDOWN) {
             const Key key = key_from_sdl(e.key.keysym.sym);
-            if (key != Key::None) target->input.keys_pressed.push_back(KeyPress{key, e.key.repeat != 0});
+            if (key != Key::None) target->input.key(KeyPress{key, e.key.repeat != 0});
             if (observer_ && key != Key::None && target == &main_) timing_.keys.push_back({key, arrived});
         } else if (e.type == SDL_MOUSEMOTION) {
-            const ImVec2 at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            target->pointer_events.push_back({PointerEvent::Kind::Motion, at});
+            const PointerPoint at{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            target->input.pointer({PointerEvent::Kind::Motion, at});
             if (observer_ && target == &main_ && !timing_.first_motion) timing_.first_motion = arrived;
         } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
             if (const auto button = gui_button(e.button.button)) {
-                const ImVec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                const PointerPoint at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
                 const auto kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Press : PointerEvent::Kind::Release;
-                target->pointer_events.push_back({kind, at, *button});
+                target->input.pointer({kind, at, *button});
             }
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
-            target->pointer_events.push_back({PointerEvent::Kind::Enter});
+            target->input.pointer({PointerEvent::Kind::Enter});
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
-            target->pointer_events.push_back({PointerEvent::Kind::Leave});
+            target->input.pointer({PointerEvent::Kind::Leave});
         } else if (e.type == SDL_DROPFILE && e.drop.file) {
-            target->input.dropped_files.emplace_back(e.drop.file);
+            target->input.drop(e.drop.file);
             SDL_free(e.drop.file);
         }
-    }
-
-    // Hands the GUI the pointer events of one frame. A frame ends with a button change, and
-    // a release comes in a frame of its own: the GUI sees each press and each release at the
-    // place where it happened, and motions between them with the button held, however fast
-    // they came. False when events are left for the next frames.
-    static bool take_pointer_events(NativeWindow& win) {
-        bool took = false;
-        while (!win.pointer_events.empty()) {
-            const PointerEvent e = win.pointer_events.front();
-            if (e.kind == PointerEvent::Kind::Release && took) break;
-            win.pointer_events.pop_front();
-            took = true;
-            switch (e.kind) {
-                case PointerEvent::Kind::Motion:
-                    win.pointer = e.at;
-                    win.pointer_inside = true;
-                    break;
-                case PointerEvent::Kind::Enter: win.pointer_inside = true; break;
-                case PointerEvent::Kind::Leave: win.pointer_inside = false; break;
-                case PointerEvent::Kind::Press:
-                case PointerEvent::Kind::Release:
-                    win.pointer = e.at;
-                    win.buttons[static_cast<std::size_t>(e.button)] = e.kind == PointerEvent::Kind::Press;
-                    return win.pointer_events.empty();
-            }
-        }
-        return true;
     }
 
     // False when pointer events are left for the next frames.
     bool begin_frame(NativeWindow& win) {
         ImGui::SetCurrentContext(win.gui);
-        SDL_GL_MakeCurrent(win.window, gl_);
+        SDL_GL_MakeCurrent(win.window, win.gl);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
-        const bool all_taken = take_pointer_events(win);
+        const bool all_taken = win.input.take_pointer_frame();
+        const PointerState& pointer = win.input.pointer_state();
         ImGuiIO& io = ImGui::GetIO();
-        const bool held = std::find(win.buttons.begin(), win.buttons.end(), true) != win.buttons.end();
-        for (std::size_t b = 0; b < win.buttons.size(); ++b) io.MouseDown[b] = win.buttons[b];
-        if (win.pointer && (win.pointer_inside || held)) {
-            io.MousePos = *win.pointer;
-        } else if (win.pointer) {
+        for (std::size_t b = 0; b < pointer.buttons.size(); ++b) io.MouseDown[b] = pointer.buttons[b];
+        if (pointer.at && (pointer.inside || pointer.any_held())) {
+            io.MousePos = ImVec2(pointer.at->x, pointer.at->y);
+        } else if (pointer.at) {
             io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         }
         ImGui::NewFrame();
@@ -449,10 +399,7 @@ private:
     }
 
     // Draws the next frame and one more after it, for what it changes to show.
-    void keep_drawing() {
-        request_repaint();
-        settle_frames_ = 2;
-    }
+    void keep_drawing() { schedule_.keep_drawing(Clock::now()); }
 
     // With `rendered` (measurements) the renderer finishes before the swap, and the time is
     // noted there.
@@ -460,14 +407,14 @@ private:
     // without a swap; the rest of the window keeps the picture it has.
     std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
                                         Clock::time_point* rendered = nullptr,
-                                        const std::optional<ImVec4>& only = std::nullopt) {
+                                        const std::optional<AreaBounds>& only = std::nullopt) {
         ImGui::Render();
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(win.window, &w, &h);
         glViewport(0, 0, w, h);
         ImDrawData* data = ImGui::GetDrawData();
         std::optional<GlPixelRect> part;
-        if (only && sub_copy_) part = clip_to_area(*data, *only, h);
+        if (only && part_present_) part = PartPresent::clip_to_area(*data, *only, h);
         if (part) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(part->x, part->y, part->width, part->height);
@@ -483,30 +430,11 @@ private:
             *rendered = Clock::now();
         }
         if (part) {
-            if (part->width > 0 && part->height > 0) sub_copy_->copy(*part);
+            part_present_->show(*part);
         } else {
             SDL_GL_SwapWindow(win.window);
         }
         return shot;
-    }
-
-    // Cuts every draw command to `area` (points, whole pixels outward), so that the renderer
-    // skips what lies outside it; gives the area in the drawable's pixels, origin bottom left.
-    static GlPixelRect clip_to_area(ImDrawData& data, ImVec4 area, int drawable_height) {
-        const ImVec2 scale = data.FramebufferScale;
-        area = ImVec4(std::floor(area.x), std::floor(area.y), std::ceil(area.z), std::ceil(area.w));
-        for (int n = 0; n < data.CmdListsCount; ++n) {
-            for (ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
-                if (cmd.UserCallback) continue;
-                cmd.ClipRect = ImVec4(std::max(cmd.ClipRect.x, area.x), std::max(cmd.ClipRect.y, area.y),
-                                      std::min(cmd.ClipRect.z, area.z), std::min(cmd.ClipRect.w, area.w));
-            }
-        }
-        const int left = static_cast<int>((area.x - data.DisplayPos.x) * scale.x);
-        const int top = static_cast<int>((area.y - data.DisplayPos.y) * scale.y);
-        const int right = static_cast<int>((area.z - data.DisplayPos.x) * scale.x);
-        const int bottom = static_cast<int>((area.w - data.DisplayPos.y) * scale.y);
-        return GlPixelRect{left, drawable_height - bottom, std::max(0, right - left), std::max(0, bottom - top)};
     }
 
     // Reads the frame just drawn, before the swap; the framebuffer's rows run bottom-up.
@@ -539,28 +467,33 @@ private:
         const auto started = Clock::now();
         if (observer_) timing_.began = started;
         // Only an area changed: the frame is laid out whole but drawn and shown only there.
-        std::optional<ImVec4> only;
-        if (partial_ && !whole_frame_due(started) && !screenshot_wanted_ && sub_copy_) only = partial_;
-        partial_.reset();
-        std::erase_if(deadlines_, [&](Clock::time_point t) { return t <= started; });
-        if (settle_frames_ > 0 && --settle_frames_ > 0) request_repaint();
-        main_.input.now = Clock::now();
-        main_.input.text_input_active = false;
+        const std::optional<AreaBounds> only = schedule_.begin_frame(started, !screenshot_wanted_ && part_present_);
+        const bool displays_changed = display_watch_ && display_watch_->take_change();
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
         wanted_secondary_.clear();
 
         apply_font_changes();
         begin_frame(main_);
-        WindowInput input = std::move(main_.input);
-        main_.input = WindowInput{};
+        WindowInput input = main_.input.take_input();
+        input.now = Clock::now();
+        input.displays_changed = displays_changed;
         input.screenshot = std::move(pending_screenshot_);
         pending_screenshot_.reset();
         input.text_input_active = ImGui::GetIO().WantTextInput;
         app_->update(*this, input);
         if (observer_) timing_.main_updated = Clock::now();
-        if (window_shows_next_frame()) request_repaint();
-        auto shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+        // A minimised or hidden window shows nothing: it is not drawn, and the GUI's windows,
+        // which have no room in it, would ask for the next frame on every frame.
+        const bool unseen = (SDL_GetWindowFlags(main_.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        if (!unseen && window_shows_next_frame()) request_repaint();
+        std::optional<Screenshot> shot;
+        if (unseen) {
+            ImGui::Render();
+            screenshot_wanted_ = screenshot_wanted_ || capture;  // taken once it is shown again
+        } else {
+            shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+        }
         if (observer_) timing_.main_done = finished(main_);
         if (shot) {
             pending_screenshot_ = std::move(shot);
@@ -568,9 +501,8 @@ private:
         }
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
-        draw_secondaries();
-        SDL_GL_MakeCurrent(main_.window, gl_);
-        ImGui::SetCurrentContext(main_.gui);
+        draw_secondaries(displays_changed);
+        make_main_current();
         if (observer_) report_timing();
     }
 
@@ -591,7 +523,7 @@ private:
         return false;
     }
 
-    void draw_secondaries() {
+    void draw_secondaries(bool displays_changed) {
         std::map<std::string, Secondary> kept;
         for (auto& wanted : wanted_secondary_) {
             auto found = secondaries_.find(wanted.key);
@@ -599,17 +531,17 @@ private:
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                apply_options(sec, wanted);
+                sec.placement->apply(wanted, displays_changed);
             } else if (!open_secondary(sec, wanted)) {
                 continue;
             }
+            if (sec.placement->take_shown_again()) sec.native.touched = true;
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
-            if (!unchanged) {
+            if (!unchanged && !sec.placement->parked()) {
                 const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
                 const bool all_taken = begin_frame(sec.native);
-                WindowInput input = std::move(sec.native.input);
-                sec.native.input = WindowInput{};
+                WindowInput input = sec.native.input.take_input();
                 input.now = Clock::now();
                 input.text_input_active = ImGui::GetIO().WantTextInput;
                 if (sec.wanted.draw) sec.wanted.draw(input);
@@ -635,111 +567,50 @@ private:
                                              std::max(1, wanted.height), flags);
         if (!sec.native.window) return false;
         ImGuiContext* previous = ImGui::GetCurrentContext();
-        if (!init_gui(sec.native)) {
-            sec.native.destroy(gl_);
+        if (!make_shared_context(sec.native) || !init_gui(sec.native)) {
+            close_native(sec.native);
             ImGui::SetCurrentContext(previous);
             return false;
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
-        if (!wm_watch_) wm_watch_.emplace(sec.native.window);
-        wm_watch_->watch(sec.native.window);
-        sec.managed = window_manager_running(sec.native.window);
-        if (wanted.fullscreen) withhold_focus(sec);
-        show_without_focus(sec.native.window);
+        if (!wm_watch_) {
+            // The display watch hands on to the filter made before it.
+            display_watch_.reset();
+            wm_watch_.emplace(sec.native.window);
+            display_watch_.emplace(main_.window);
+        }
+        sec.placement.emplace(sec.native.window, wanted, *wm_watch_);
+        return true;
+    }
+
+    // Its own context, sharing the main one's objects; its swaps do not wait for a vertical
+    // blank, or each frame of both windows would wait for two.
+    bool make_shared_context(NativeWindow& win) {
+        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        win.gl = SDL_GL_CreateContext(win.window);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        if (!win.gl) return false;
+        SDL_GL_MakeCurrent(win.window, win.gl);
+        SDL_GL_SetSwapInterval(0);
         return true;
     }
 
     void close_secondary(Secondary& sec) {
         if (wm_watch_) wm_watch_->forget(sec.native.window);
-        sec.native.destroy(gl_);
+        close_native(sec.native);
+    }
+    // The main context is current again afterwards: the textures the window's drawing held
+    // are freed after this, and GL calls need a context of the share group.
+    void close_native(NativeWindow& win) {
+        win.destroy();
+        if (main_.window && main_.gl) SDL_GL_MakeCurrent(main_.window, main_.gl);
     }
 
-    // Each option goes to the window system only when it changed. A full-screen window is
-    // also kept so: when the window manager took it out of full screen or off its display, it
-    // is asked again.
-    void apply_options(Secondary& sec, const SecondaryWindow& wanted) {
-        SDL_Window* w = sec.native.window;
-        const SecondaryWindow& last = sec.wanted;
-        const bool moved = last.left != wanted.left || last.top != wanted.top;
-        const bool resized = last.width != wanted.width || last.height != wanted.height;
-        const bool refit = last.fullscreen != wanted.fullscreen || (wanted.fullscreen && (moved || resized));
-        if (last.title != wanted.title) SDL_SetWindowTitle(w, wanted.title.c_str());
-        if (refit && last.fullscreen) SDL_SetWindowFullscreen(w, 0);
-        if (last.decorated != wanted.decorated) SDL_SetWindowBordered(w, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-        if (!wanted.fullscreen) {
-            release_focus(sec);
-            if (moved || refit) SDL_SetWindowPosition(w, wanted.left, wanted.top);
-            if (resized || refit) SDL_SetWindowSize(w, std::max(1, wanted.width), std::max(1, wanted.height));
-            return;
-        }
-        if (refit) {
-            sec.unanswered_asks = 0;
-            enter_fullscreen(sec, wanted);
-        } else {
-            keep_fullscreen(sec, wanted);
-        }
-    }
-
-    // The display that holds the window's place; the window's own rectangle off every display.
-    static SDL_Rect fullscreen_bounds(const SecondaryWindow& wanted) {
-        const SDL_Point at{wanted.left, wanted.top};
-        SDL_Rect bounds{wanted.left, wanted.top, std::max(1, wanted.width), std::max(1, wanted.height)};
-        const int display = SDL_GetPointDisplayIndex(&at);
-        if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
-        return bounds;
-    }
-
-    // Laid over its display first: without a window manager the full-screen request alone
-    // changes nothing, with one it is the display it fills.
-    void enter_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
-        SDL_Window* w = sec.native.window;
-        const SDL_Rect bounds = fullscreen_bounds(wanted);
-        withhold_focus(sec);
-        SDL_SetWindowPosition(w, bounds.x, bounds.y);
-        SDL_SetWindowSize(w, std::max(1, bounds.w), std::max(1, bounds.h));
-        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
-
-    // Looks only after the window manager changed something, so a full-screen window in its
-    // place is left alone; one that is not is asked back on a change that shows it so. A few
-    // answers in a row that are not full screen end the asking, so a window manager that
-    // refuses is not asked for ever.
-    void keep_fullscreen(Secondary& sec, const SecondaryWindow& wanted) {
-        SDL_Window* w = sec.native.window;
-        if (!sec.managed || !wm_watch_ || !wm_watch_->take_change(w)) return;
-        const auto at = window_placement(w);
-        if (!at || !at->viewable) return;
-        const SDL_Rect bounds = fullscreen_bounds(wanted);
-        const bool in_place = at->left == bounds.x && at->top == bounds.y && at->width == bounds.w && at->height == bounds.h;
-        if (at->fullscreen && in_place) {
-            sec.unanswered_asks = 0;
-            release_focus(sec);
-            return;
-        }
-        if (sec.unanswered_asks >= MAX_UNANSWERED_ASKS) return;
-        ++sec.unanswered_asks;
-        withhold_focus(sec);
-        if (in_place) {
-            ask_fullscreen(w);
-            return;
-        }
-        SDL_SetWindowFullscreen(w, 0);
-        enter_fullscreen(sec, wanted);
-    }
-    static constexpr int MAX_UNANSWERED_ASKS = 3;
-
-    // A window manager gives the keyboard to a window that enters full screen; it is held back
-    // from the moment that is asked until the window is seen full screen.
-    static void withhold_focus(Secondary& sec) {
-        if (!sec.managed || sec.focus_withheld) return;
-        set_focus_hint(sec.native.window, false);
-        sec.focus_withheld = true;
-    }
-    static void release_focus(Secondary& sec) {
-        if (!sec.focus_withheld) return;
-        set_focus_hint(sec.native.window, true);
-        sec.focus_withheld = false;
+    void make_main_current() {
+        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        ImGui::SetCurrentContext(main_.gui);
     }
 
     // Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
@@ -756,37 +627,33 @@ private:
     }
 
     void teardown() {
-        if (gl_ && main_.window) SDL_GL_MakeCurrent(main_.window, gl_);
+        if (main_.gl && main_.window) SDL_GL_MakeCurrent(main_.window, main_.gl);
         app_.reset();
-        if (gl_ && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
+        if (main_.gl && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
         full_level_sampler_ = 0;
         for (auto& [key, sec] : secondaries_) close_secondary(sec);
         secondaries_.clear();
+        display_watch_.reset();
         wm_watch_.reset();
-        main_.destroy(gl_);
+        main_.destroy();
         alive_.reset();
-        if (gl_) SDL_GL_DeleteContext(gl_);
-        gl_ = nullptr;
         if (sdl_started_) SDL_Quit();
         sdl_started_ = false;
     }
 
     NativeWindow main_;
-    SDL_GLContext gl_ = nullptr;
     bool sdl_started_ = false;
     GpuInfo gpu_;
     std::shared_ptr<bool> alive_;
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::optional<WindowManagerWatch> wm_watch_;  // from the first secondary window on
+    std::optional<DisplayChangeWatch> display_watch_;  // made after wm_watch_, gone before it
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;
-    std::vector<Clock::time_point> deadlines_;
-    std::vector<Clock::time_point> wakes_;
+    FrameSchedule schedule_;
     std::optional<Screenshot> pending_screenshot_;
-    int settle_frames_ = 0;
-    std::optional<ImVec4> partial_;         // the area asked for alone (min x, min y, max x, max y)
-    std::optional<SubBufferCopy> sub_copy_;  // shows a part of the main window's frame
+    std::optional<PartPresent> part_present_;  // shows a part of the main window's frame
     std::uint64_t texture_serial_ = 0;
     GLuint full_level_sampler_ = 0;
     bool screenshot_wanted_ = false;

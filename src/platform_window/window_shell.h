@@ -89,6 +89,7 @@ struct WindowInput {
     std::vector<std::string> dropped_files;   // paths dropped on this window
     std::optional<Screenshot> screenshot;     // the picture asked for with ViewportCommand::Screenshot
     bool text_input_active = false;           // a text field of this window has the keyboard
+    bool displays_changed = false;            // main window: a monitor was lit, went dark, moved or resized
 };
 
 enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };
@@ -139,7 +140,8 @@ using TextureHandle = std::shared_ptr<GuiTexture>;
 // full screen). Title, place, size, full screen and decorations are applied when the window
 // opens and afterwards only when they differ from what was applied last, so a window manager
 // is not asked to move it on every frame; a full-screen window that the window manager took
-// out of full screen or off its display is asked back, in the frame that hears of it.
+// out of full screen or off its display is asked back once that is seen. A full-screen
+// window whose monitor goes dark waits hidden until that monitor is lit again.
 struct SecondaryWindow {
     std::string key;      // identity: another key means another window
     std::string title;

@@ -77,6 +77,7 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     qa_capture_step(*this, port, input);
     close_request_step(*this, input);
     apply_theme(preferences.dark_mode);
+    follow_display_change(*this, input);
     apply_render_width(*this);
     apply_cache_size(*this);
     poll_render_results(*this, port);

@@ -32,6 +32,8 @@ void close_main_window(App& app, platform::FramePort& port);
 void qa_capture_step(App& app, platform::FramePort& port, const platform::WindowInput& input);
 void close_request_step(App& app, const platform::WindowInput& input);
 void apply_theme(bool dark_mode);
+// The monitor list follows the window system's: a monitor lit, dark, moved or resized.
+void follow_display_change(App& app, const platform::WindowInput& input);
 void apply_render_width(App& app);
 void apply_cache_size(App& app);
 void poll_render_results(App& app, platform::FramePort& port);

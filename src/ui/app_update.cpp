@@ -170,6 +170,12 @@ void close_request_step(App& app, const platform::WindowInput& input) {
     if (input.close_requested) delete_session_file(app.services.state_environment);
 }
 
+void follow_display_change(App& app, const platform::WindowInput& input) {
+    if (!input.displays_changed || !app.services.enumerate_monitors) return;
+    app.monitors = app.services.enumerate_monitors();
+    app.monitors_enumerated_at = input.now;
+}
+
 void apply_render_width(App& app) {
     Controller& c = app.controller;
     if (c.load_started && !c.loaded) return;

@@ -2,7 +2,8 @@
 // EWMH window manager) and without a window manager: F5 opens it full screen on the monitor
 // chosen in the preferences while the main window keeps the keyboard, choosing another
 // monitor moves it, it is held full screen, and closing it through the window manager ends
-// presenting; the main window's "Always on Top".
+// presenting; the main window's "Always on Top"; a projector that drops out and comes back;
+// a minimised main window that sleeps.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -35,6 +36,9 @@ auto colour(int r, int g, int b, int tolerance = 6) {
         return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
     };
 }
+
+// The pages of the deck the tests present.
+constexpr double WIDE = 960.0 / 540.0, TALL = 540.0 / 960.0;
 
 Box box_of(MonitorArea m) { return Box{m.left, m.top, m.left + m.width - 1, m.top + m.height - 1}; }
 
@@ -165,6 +169,18 @@ protected:
     }
     int chosen_monitor = 0;
 
+    // The deck presented on monitor 1, chosen in the open preferences; the audience window.
+    void present_on_monitor_1(std::string& audience) {
+        ASSERT_NO_FATAL_FAILURE(start_with_deck());
+        ASSERT_NO_FATAL_FAILURE(open_preferences());
+        ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+        ASSERT_TRUE(xdo({"key", "F5"}));
+        const auto window = wait_for_audience_on(MONITOR_1);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+        audience = *window;
+    }
+
     // The window of the program named so, once it is shown.
     std::optional<std::string> audience_window() { return find_window(display(), program->pid(), "Audience View"); }
 
@@ -204,8 +220,6 @@ protected:
         });
     }
 };
-
-constexpr double WIDE = 960.0 / 540.0, TALL = 540.0 / 960.0;
 
 class DesktopEitherWay : public Desktop, public ::testing::WithParamInterface<bool> {
 protected:
@@ -342,6 +356,42 @@ TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
 }
 
+// The projector's output switched off, as a cable pulled or a hand-shake lost does, and on again.
+TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComesBackAtOnce) {
+    std::string audience;
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
+    const auto listed = grab_main();
+    ASSERT_TRUE(listed);
+    const auto combo_with_both = crop(*listed, MONITOR_COMBO);
+
+    ASSERT_TRUE(run({"xrandr", "--output", "DUMMY1", "--off"}));
+    // The preferences' list loses the monitor, and the audience window waits unseen.
+    EXPECT_TRUE(wait_for_main([&](const auto& s) { return crop(s, MONITOR_COMBO) != combo_with_both; }));
+    const auto mapped = [&] {
+        return run({"xwininfo", "-id", audience}).value_or("").find("IsViewable") != std::string::npos;
+    };
+    EXPECT_TRUE(eventually([&] { return !mapped(); })) << "the audience window is still shown";
+    // The main window is seen on the operator's monitor, and has the keyboard.
+    const auto at = window_geometry(display(), main_window);
+    ASSERT_TRUE(at);
+    const Box slide{at->left + MAIN_SLIDE_AREA.left, at->top + MAIN_SLIDE_AREA.top, at->left + MAIN_SLIDE_AREA.right,
+                    at->top + MAIN_SLIDE_AREA.bottom};
+    EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) { return find_pixels(s, slide, white).first > 100000; }));
+    EXPECT_FALSE(mapped());
+    expect_main_has_the_keyboard();
+
+    ASSERT_TRUE(run({"xrandr", "--output", "DUMMY1", "--auto", "--right-of", "DUMMY0"}));
+    const auto lit = Clock::now();
+    const auto back = wait_for_audience_on(MONITOR_1);
+    const auto took = Clock::now() - lit;
+    ASSERT_TRUE(back) << "not full screen on monitor 1 again";
+    EXPECT_EQ(*back, audience);
+    EXPECT_LE(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    expect_main_has_the_keyboard();
+    EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    EXPECT_TRUE(wait_for_main([&](const auto& s) { return crop(s, MONITOR_COMBO) == combo_with_both; }));
+}
+
 TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
     ASSERT_NO_FATAL_FAILURE(start_with_deck());
     ASSERT_NO_FATAL_FAILURE(open_preferences());
@@ -394,6 +444,42 @@ TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
     EXPECT_EQ(states().size(), settled) << "the window manager was asked again";
     EXPECT_TRUE(covers(*audience, MONITOR_1));
     expect_main_has_the_keyboard();
+}
+
+// Processor time used over `span` without input, in clock ticks.
+std::optional<long> ticks_over(int pid, std::chrono::seconds span) {
+    const auto before = cpu_ticks(pid);
+    std::this_thread::sleep_for(span);
+    const auto after = cpu_ticks(pid);
+    if (!before || !after) return std::nullopt;
+    return *after - *before;
+}
+
+TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysStillAct) {
+    std::string audience;
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
+
+    // 10 s without input cost the minimised window no more than the shown one, give or take
+    // the status figures' strip once a second (a loop that never sleeps uses all 10 s). The
+    // last frames after input may come late on a busy machine: measured again then.
+    const auto span = 10s;
+    const long strip = ::sysconf(_SC_CLK_TCK) * 3 / 10;
+    const auto shown = ticks_over(program->pid(), span);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(xdo({"windowminimize", "--sync", main_window}));
+    long minimised = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto used = ticks_over(program->pid(), span);
+        ASSERT_TRUE(used);
+        minimised = *used;
+        if (minimised <= *shown + strip) break;
+    }
+    EXPECT_LE(minimised, *shown + strip) << "ticks in 10 s minimised; shown: " << *shown;
+
+    // The audience window is served meanwhile: its keys turn the page.
+    ASSERT_TRUE(xdo({"windowfocus", "--sync", audience, "key", "Right"}));
+    EXPECT_TRUE(monitor_shows_slide(MONITOR_1, TALL));
+    EXPECT_TRUE(covers(audience, MONITOR_1));
 }
 
 TEST_F(DesktopWithOpenbox, AlwaysOnTopSetsAndClearsTheAboveState) {

@@ -1,6 +1,9 @@
 // The window shell itself: two native windows drawn in one pass with shared textures, a
 // screenshot handed to a later frame, key presses routed to the window that has them, a
-// close request, and the opaque image draw.
+// close request, and the opaque image draw; a GL context per window, of which only the main
+// window's waits for the vertical blank.
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -10,6 +13,23 @@
 #include "platform_window/window_shell.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
+
+// Every swap interval the shell asks for, with the GL context current when it asks. Xvfb's
+// GLX (and the dummy Xorg's) has no swap control: the interval they report is always 0.
+struct IntervalAsk {
+    SDL_GLContext context;
+    int interval;
+};
+static std::vector<IntervalAsk>& interval_asks() {
+    static std::vector<IntervalAsk> asks;
+    return asks;
+}
+extern "C" int SDL_GL_SetSwapInterval(int interval) {
+    using Real = int (*)(int);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_GL_SetSwapInterval"));
+    interval_asks().push_back({SDL_GL_GetCurrentContext(), interval});
+    return real ? real(interval) : -1;
+}
 
 namespace pralune::test {
 namespace {
@@ -387,6 +407,73 @@ TEST(WindowShell, OpaqueImageGivesTheSamePixelsAsTheBlendedTrilinearDraw) {
         }
         EXPECT_EQ(differing, 0) << "scale " << OpaqueImageApp::SCALES[i];
     }
+}
+
+// The GL context current while each window draws.
+struct ContextApp final : platform::ShellApp {
+    struct Drawn {
+        SDL_GLContext context = nullptr;
+        int frames = 0;
+    };
+    Drawn& main;
+    Drawn& second;
+    platform::TextureHandle picture;
+    ContextApp(Drawn& m, Drawn& s) : main(m), second(s) {}
+
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        if (!picture) picture = port.make_texture("picture", 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255));
+        main = {SDL_GL_GetCurrentContext(), main.frames + 1};
+        platform::SecondaryWindow window;
+        window.key = "second";
+        window.title = "Second window";
+        window.width = 640;
+        window.height = 360;
+        auto texture = picture;
+        window.draw = [this, texture](const platform::WindowInput&) {
+            second = {SDL_GL_GetCurrentContext(), second.frames + 1};
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::Begin("picture", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::Image(texture->gui_id(), ImVec2(64, 64));
+            ImGui::End();
+        };
+        port.show_secondary(std::move(window));
+        static constexpr auto LIMIT = std::chrono::seconds(30);
+        if (!began) began = input.now;
+        if (second.frames >= 3 || input.now - *began > LIMIT) {
+            port.send_command(platform::ViewportCommand::Close);
+        } else {
+            port.request_repaint_after(10ms);
+        }
+    }
+    std::optional<std::chrono::steady_clock::time_point> began;
+};
+
+TEST(WindowShell, EachWindowHasItsOwnContextAndOnlyTheMainOneWaitsForTheVerticalBlank) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    interval_asks().clear();
+    ContextApp::Drawn main, second;
+    platform::WindowOptions options;
+    options.title = "Context test";
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<ContextApp>(main, second));
+    });
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_GE(second.frames, 3);
+    EXPECT_NE(main.context, nullptr);
+    EXPECT_NE(second.context, nullptr);
+    EXPECT_NE(main.context, second.context);
+    // The last ask made with each context current is the one that holds.
+    const auto last_ask = [](SDL_GLContext context) {
+        std::optional<int> interval;
+        for (const auto& ask : interval_asks()) {
+            if (ask.context == context) interval = ask.interval;
+        }
+        return interval;
+    };
+    EXPECT_EQ(last_ask(main.context), 1);
+    EXPECT_EQ(last_ask(second.context), 0);
 }
 
 TEST(WindowShell, UnpremultipliesOnlyPartlyTransparentPixelsAndTellsWhetherAllAreOpaque) {

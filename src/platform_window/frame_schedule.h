@@ -1,0 +1,48 @@
+#pragma once
+// When the shell's loop draws a frame, wakes the application, or sleeps. Plain code: the loop
+// sleeps until next_deadline() or input, whichever comes first.
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace pralune::platform {
+
+// An area of the main window in logical points, by its edges.
+struct AreaBounds {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const AreaBounds&) const = default;
+};
+
+class FrameSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Every request is kept until a frame serves it, so an early repaint never swallows a
+    // later one that was asked for.
+    void repaint_at(Clock::time_point when);
+    // A frame in which only this area may change; areas asked for before one frame join.
+    void repaint_area(AreaBounds area);
+    void wake_at(Clock::time_point when);
+    // Input changes what the GUI shows: a frame now and one more after it, for it to settle.
+    void keep_drawing(Clock::time_point now);
+
+    // The next time a frame or a wake falls due; nothing when neither was asked for.
+    std::optional<Clock::time_point> next_deadline() const;
+    bool frame_due(Clock::time_point now) const { return area_ || whole_frame_due(now); }
+    // Removes the wakes due by `now`; true when there was one.
+    bool take_wakes(Clock::time_point now);
+
+    // Serves what is due at `now` by the frame that begins. Gives the area to be drawn alone
+    // when only that was asked for and `part_allowed`; nothing means a whole frame.
+    std::optional<AreaBounds> begin_frame(Clock::time_point now, bool part_allowed);
+
+private:
+    bool whole_frame_due(Clock::time_point now) const;
+
+    std::vector<Clock::time_point> repaints_;
+    std::vector<Clock::time_point> wakes_;
+    std::optional<AreaBounds> area_;
+    int settle_frames_ = 0;
+};
+
+}  // namespace pralune::platform
