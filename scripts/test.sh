@@ -60,13 +60,14 @@ case "$mode" in
   --tsan)
     dir="$here/build-tsan"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
+    # A parameterised suite's tests are named PREFIX/Suite.Test/N.
     suites="$(IFS='|'; echo "${tsan_suites[*]}")"
-    filter=(-R "^($suites)\\.")
+    filter=(-R "^([A-Za-z0-9_]+/)?($suites)\\.")
     # A suite that no built binary registers would pass by running nothing.
     registered="$(cd "$dir" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')"
     missing=()
     for suite in "${tsan_suites[@]}"; do
-      grep -q "^$suite\\." <<<"$registered" || missing+=("$suite")
+      grep -Eq "^([A-Za-z0-9_]+/)?$suite\\." <<<"$registered" || missing+=("$suite")
     done
     if [ ${#missing[@]} -gt 0 ]; then
       echo "test: no test registered for the threaded suites: ${missing[*]} (binaries: ${tsan_binaries[*]})" >&2
