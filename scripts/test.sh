@@ -10,9 +10,16 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode=""
 case "${1:-}" in --sanitize|--tsan) mode="$1"; shift ;; esac
+# The suites whose code runs on more than one thread: channels, workers, the thumbnail
+# helper, the senders, the update check, the controller, the PDFium locks and the
+# presenter picture; and the test binaries that hold them.
+tsan_suites=(Channel RenderWorker RenderWorkerSequence ThumbnailWorker ThumbnailHelper DeadWorker Prefetch
+             Controller ControllerClose NdiSenderTest NdiRuntimeStart OmtSender OmtBroadcast OmtAnnounce
+             UpdateCheck UpdateFetch CheckUpdates ChildProcessSleep PdfiumEngineTest PdfiumBinding
+             ComposePresenterFeed TriangleResize OmtFeed)
+tsan_binaries=(test_core test_outputs test_update test_ui)
 if [ "$mode" = --tsan ]; then
-  # Only the binaries that hold the threaded suites below.
-  "$here/scripts/build.sh" --tsan --target test_core test_outputs test_update
+  "$here/scripts/build.sh" --tsan --target "${tsan_binaries[@]}"
 else
   "$here/scripts/build.sh" $mode
 fi
@@ -53,14 +60,19 @@ case "$mode" in
   --tsan)
     dir="$here/build-tsan"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
-    # The suites whose code runs on more than one thread: channels, workers, the thumbnail
-    # helper, the senders, the update check, the controller, the PDFium locks and the
-    # presenter picture.
-    suites="Channel|RenderWorker|RenderWorkerSequence|ThumbnailWorker|ThumbnailHelper|DeadWorker|Prefetch"
-    suites+="|Controller|ControllerClose|NdiSenderTest|NdiRuntimeStart|OmtSender|OmtBroadcast|OmtAnnounce"
-    suites+="|UpdateCheck|UpdateFetch|CheckUpdates|ChildProcessSleep|PdfiumEngineTest|PdfiumBinding"
-    suites+="|ComposePresenterFeed|TriangleResize|OmtFeed"
-    filter=(-R "^($suites)\\.")
+    # A parameterised suite's tests are named PREFIX/Suite.Test/N.
+    suites="$(IFS='|'; echo "${tsan_suites[*]}")"
+    filter=(-R "^([A-Za-z0-9_]+/)?($suites)\\.")
+    # A suite that no built binary registers would pass by running nothing.
+    registered="$(cd "$dir" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')"
+    missing=()
+    for suite in "${tsan_suites[@]}"; do
+      grep -Eq "^([A-Za-z0-9_]+/)?$suite\\." <<<"$registered" || missing+=("$suite")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+      echo "test: no test registered for the threaded suites: ${missing[*]} (binaries: ${tsan_binaries[*]})" >&2
+      exit 1
+    fi
     ;;
 esac
 cd "$dir"

@@ -1,8 +1,7 @@
 #include "omt_output/omt_announce.h"
 
-#include <spdlog/spdlog.h>
-
 #include "platform/dns_packet.h"
+#include "platform/log.h"
 #include "platform/unicode_text.h"
 
 namespace pralune {
@@ -58,8 +57,8 @@ std::unique_ptr<platform::MdnsAnnouncer> omt_announce_service(const std::string&
     if (!announcer) return nullptr;
     const auto names = omt_service_names(platform::computer_name(sources.computer_name), sender_name);
     if (names.shortened) {
-        spdlog::warn("[pralune::omt] the announced name is limited to 63 bytes: \"{}\" is announced as \"{}\"",
-                     sender_name, names.instance_name);
+        platform::log_warn("[pralune::omt] the announced name is limited to 63 bytes: \"" + sender_name +
+                           "\" is announced as \"" + names.instance_name + "\"");
     }
     platform::MdnsServiceRecord record;
     record.service_type = OMT_SERVICE_TYPE;

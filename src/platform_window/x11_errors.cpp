@@ -1,7 +1,8 @@
 #include "platform_window/x11_errors.h"
 
+#include "platform/log.h"
+
 #include <X11/Xlib.h>
-#include <spdlog/spdlog.h>
 
 #include <cstdio>
 
@@ -41,7 +42,7 @@ std::string describe_x_error(Display* display, const XErrorEvent& error) {
 struct XErrorRecorder {
     static int on_error(Display* display, XErrorEvent* error) {
         const std::string record = describe_x_error(display, *error);
-        spdlog::error("[pralune::x11] {}", record);
+        log_error("[pralune::x11] " + record);
         for (XErrorTrap* trap = innermost_trap; trap; trap = trap->outer_) {
             if (trap->display_ != display || error->serial < trap->first_request_) continue;
             if (!trap->error_) trap->error_ = record;

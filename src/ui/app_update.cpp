@@ -1,5 +1,3 @@
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
@@ -8,6 +6,7 @@
 
 #include "platform/file_metadata.h"
 #include "platform/image_file.h"
+#include "platform/log.h"
 #include "platform/version.h"
 #include "render_engine/premultiply.h"
 #include "ui/app.h"
@@ -135,7 +134,7 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
         if (auto written = platform::write_image_file(*app.qa_capture_path, image); written) {
             outcome.written = true;
         } else {
-            spdlog::error("[pralune::ui] Screenshot: {}", written.error());
+            platform::log_error("[pralune::ui] Screenshot: " + written.error());
             outcome.failure = fmt::format("QA capture: the screenshot could not be written to {}: {}",
                                           app.qa_capture_path->string(), written.error());
         }

@@ -1,11 +1,10 @@
-#include <spdlog/spdlog.h>
-
 #include "platform/browser_link.h"
 #include "platform/decimal_number.h"
 #include "platform/file_dialog.h"
 #include "platform/font_fallback.h"
 #include "platform/font_folders.h"
 #include "platform/gpu_adapter.h"
+#include "platform/log.h"
 #include "platform/threads.h"
 #include "controller/thumbnail_worker.h"
 #include "ui/app.h"
@@ -19,7 +18,7 @@ namespace {
 std::optional<std::string> pick_file(const std::optional<platform::FileFilter>& filter) {
     auto chosen = platform::pick_one_file(filter);
     if (!chosen) {
-        spdlog::error("[pralune::ui] {}", chosen.error());
+        platform::log_error("[pralune::ui] " + chosen.error());
         return std::nullopt;
     }
     return *chosen;
@@ -28,7 +27,7 @@ std::optional<std::string> pick_file(const std::optional<platform::FileFilter>& 
 std::vector<std::string> pick_pdf_files() {
     auto chosen = platform::open_file_dialog(platform::FileFilter{"PDF", "pdf"}, platform::DialogChoice::SeveralFiles);
     if (!chosen) {
-        spdlog::error("[pralune::ui] {}", chosen.error());
+        platform::log_error("[pralune::ui] " + chosen.error());
         return {};
     }
     return std::move(*chosen);
@@ -53,7 +52,7 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.fallback_fonts = [] {
         auto fonts = platform::system_fallback_fonts();
         if (fonts) return std::move(*fonts);
-        spdlog::error("[pralune::ui] No fallback fonts: {}", fonts.error());
+        platform::log_error("[pralune::ui] No fallback fonts: " + fonts.error());
         return std::vector<platform::FallbackFont>{};
     };
     s.env = platform::read_process_env;

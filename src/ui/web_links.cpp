@@ -1,7 +1,6 @@
 #include "ui/web_links.h"
 
-#include <spdlog/spdlog.h>
-
+#include "platform/log.h"
 #include "ui/app.h"
 
 namespace pralune::ui {
@@ -32,7 +31,7 @@ std::string link_host_name(std::string_view address) {
 void open_link(const AppServices& services, std::string_view address) {
     if (!services.open_link) return;
     if (auto opened = services.open_link(address); !opened) {
-        spdlog::error("[pralune::ui] Link not opened: {}", opened.error());
+        platform::log_error("[pralune::ui] Link not opened: " + opened.error());
     }
 }
 

@@ -18,7 +18,7 @@ TEST(WindowModule, ProgramStartsWithoutTheWindowLibraries) {
     const test::ModeRun run = test::run_pralune({PRALUNE_BUILD_DIR "/pralune"}, "/usr/bin/ldd");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     ASSERT_NE(run.output.find("libc.so"), std::string::npos) << run.output;
-    for (const char* library : {"libSDL2", "libGL", "libOpenGL", "libX11", "libXrandr", "libpralune_window"}) {
+    for (const char* library : {"libSDL2", "libGL", "libOpenGL", "libX11", "libXrandr", "libfmt", "libpralune_window"}) {
         EXPECT_EQ(run.output.find(library), std::string::npos) << library << " in:\n" << run.output;
     }
     const test::ModeRun module = test::run_pralune({PRALUNE_BUILD_DIR "/" + std::string(WINDOW_MODULE_FILE)}, "/usr/bin/ldd");

@@ -1,7 +1,6 @@
 #include "cli/window_path.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <exception>
@@ -15,6 +14,7 @@
 #include "cli/failure_hook.h"
 #include "cli/logger.h"
 #include "mode_runner.h"
+#include "platform/log.h"
 #include "platform/threads.h"
 
 namespace pralune::cli {
@@ -104,7 +104,7 @@ TEST_F(FailureHookTest, WindowShellFailureShowsTheStartBoxAndEndsWithOne) {
     EXPECT_EQ(shown,
               "Pralune - Erro\nErro ao iniciar a aplicação:\nsem janela\n\nDica: tente atualizar drivers de GPU/OpenGL." +
                   std::string("\nby Ostrevo | v3.2.0 (build 1236)\nError: sem janela\n"));
-    EXPECT_EQ(spdlog::default_logger()->level(), spdlog::level::err);
+    EXPECT_EQ(platform::log_level(), platform::LogLevel::error);
 
     // The hook stays installed for the life of the process.
     testing::internal::CaptureStderr();
@@ -137,11 +137,11 @@ TEST_F(FailureHookTest, WindowClosedNormallyEndsWithZero) {
 }
 
 TEST(Logger, LevelComesFromTheVariable) {
-    const std::pair<const char*, spdlog::level::level_enum> cases[] = {
-        {nullptr, spdlog::level::err},   {"", spdlog::level::err},         {"nonsense", spdlog::level::err},
-        {"info", spdlog::level::info},   {"debug", spdlog::level::debug},  {"trace", spdlog::level::trace},
-        {"warn", spdlog::level::warn},   {"error", spdlog::level::err},    {"critical", spdlog::level::critical},
-        {"off", spdlog::level::off},
+    using platform::LogLevel;
+    const std::pair<const char*, LogLevel> cases[] = {
+        {nullptr, LogLevel::error}, {"", LogLevel::error},     {"nonsense", LogLevel::error}, {"info", LogLevel::info},
+        {"debug", LogLevel::debug}, {"trace", LogLevel::trace}, {"warn", LogLevel::warn},      {"error", LogLevel::error},
+        {"critical", LogLevel::critical}, {"off", LogLevel::off},
     };
     for (const auto& [value, level] : cases) {
         EXPECT_EQ(log_level_from(value), level) << (value ? value : "(unset)");

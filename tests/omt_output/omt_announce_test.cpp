@@ -4,9 +4,7 @@
 
 #include <map>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
-
+#include "platform/log.h"
 #include "platform/mdns_records.h"
 
 #include "fake_announcer.h"
@@ -77,16 +75,19 @@ TEST(OmtAnnounce, LongInstanceNameIsCutToSixtyThreeBytes) {
     OmtAnnounceSources s;
     s.announcer = test::fake_announcer_factory(log);
     s.computer_name = sources({{"COMPUTERNAME", "STUDIO-PC"}}, std::nullopt);
-    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-    auto previous = spdlog::default_logger();
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("announce_test", sink));
-    auto handle = omt_announce_service(accents, 6400, s);
-    spdlog::set_default_logger(previous);
+    std::vector<std::string> warnings;
+    std::unique_ptr<platform::MdnsAnnouncer> handle;
+    {
+        platform::LogCapture captured;
+        handle = omt_announce_service(accents, 6400, s);
+        warnings = captured.lines();
+    }
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(log->records.size(), 1u);
     EXPECT_EQ(log->records[0].instance_name, "STUDIO-PC (" + accents.substr(0, 50) + ")");
     EXPECT_TRUE(platform::prepare_mdns_service(log->records[0]));
-    EXPECT_EQ(sink->last_formatted().size(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("[warning] [pralune::omt] the announced name is limited to 63 bytes")) << warnings[0];
 }
 
 TEST(OmtAnnounce, RegistersTheRecordOrGivesNothing) {

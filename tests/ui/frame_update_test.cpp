@@ -620,6 +620,7 @@ TEST(SystemFigures, RefreshedStrictlyAfterOneSecond) {
     EXPECT_EQ(app.render_profile.last_refresh, rig.start + 1s + 1ms);
     // The frame that refreshed draws the figures; the next refresh comes with a wake.
     EXPECT_EQ(rig.port.repaints_now, 0);
+    EXPECT_TRUE(rig.port.repaint_areas.empty());
     ASSERT_FALSE(rig.port.wakes.empty());
     EXPECT_EQ(rig.port.wakes.back(), rig.start + 1s + 1ms + ui::SYSTEM_FIGURES_WAKE);
 }
@@ -667,7 +668,16 @@ TEST(SystemFigures, WakesRefreshThemAndAskForAFrameOnlyWhenAShownFigureChanged) 
         rig.port.clear();
         app.wake(rig.port, wake);
         EXPECT_EQ(app.render_profile.last_refresh, wake);
-        EXPECT_EQ(rig.port.repaints_now, step.frame ? 1 : 0);
+        // A change redraws the status bar's strip alone, never the whole window.
+        EXPECT_EQ(rig.port.repaints_now, 0);
+        ASSERT_EQ(rig.port.repaint_areas.size(), step.frame ? 1u : 0u);
+        if (step.frame) {
+            ASSERT_TRUE(app.status_bar_area);
+            const auto& area = rig.port.repaint_areas[0];
+            EXPECT_EQ(area.top, app.status_bar_area->top);
+            EXPECT_EQ(area.height, app.status_bar_area->height);
+            EXPECT_EQ(area.width, app.status_bar_area->width);
+        }
         ASSERT_EQ(rig.port.wakes.size(), 1u);
         EXPECT_EQ(rig.port.wakes.back(), wake + ui::SYSTEM_FIGURES_WAKE);
         if (step.frame) rig.frame(wake - rig.start + 1ms);
@@ -678,6 +688,7 @@ TEST(SystemFigures, WakesRefreshThemAndAskForAFrameOnlyWhenAShownFigureChanged) 
     rig.port.clear();
     app.wake(rig.port, app.render_profile.last_refresh + 1s);
     EXPECT_EQ(rig.port.repaints_now, 0);
+    EXPECT_TRUE(rig.port.repaint_areas.empty());
     ASSERT_EQ(rig.port.wakes.size(), 1u);
     EXPECT_EQ(rig.port.wakes.back(), app.render_profile.last_refresh + ui::SYSTEM_FIGURES_WAKE);
 }

@@ -6,10 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
-
 #include "draw_probe.h"
+#include "platform/log.h"
 #include "support/scoped_env.h"
 #include "support/fake_programs.h"
 #include "ui/presenter_desk.h"
@@ -263,14 +261,14 @@ TEST_F(Desk, AddingAVideoTakesAUnicodePathFromTheDialog) {
 TEST(VideoDialog, MissingDialogProgramsAreACancelWithOneErrorRecord) {
     ScratchDir scratch;
     ScopedEnv path("PATH", scratch.path().c_str());
-    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
-    auto previous = spdlog::default_logger();
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", sink));
-    const ui::AppServices services = ui::production_services({"pralune"}, platform::GpuInfo{});
-    ASSERT_TRUE(services.pick_video_file);
-    EXPECT_FALSE(services.pick_video_file());
-    spdlog::set_default_logger(previous);
-    const auto records = sink->last_formatted();
+    std::vector<std::string> records;
+    {
+        platform::LogCapture log;
+        const ui::AppServices services = ui::production_services({"pralune"}, platform::GpuInfo{});
+        ASSERT_TRUE(services.pick_video_file);
+        EXPECT_FALSE(services.pick_video_file());
+        records = log.lines();
+    }
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].find("[error]"), std::string::npos) << records[0];
     EXPECT_NE(records[0].find("zenity"), std::string::npos) << records[0];

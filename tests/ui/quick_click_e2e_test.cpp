@@ -49,10 +49,7 @@ protected:
     // without moving the pointer again.
     template <class Seen>
     bool click_then_see(int x, int y, Seen seen) {
-        if (!xdo(display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"})) {
-            return false;
-        }
-        return wait_for_shot(display, window, scratch.path() / "grab.png", seen, 30s);
+        return click_still_and_see(display, window, x, y, scratch.path() / "grab.png", seen, 30s);
     }
     // The same, waiting for `watched` to differ from what it showed before the click.
     bool click_then_change(int x, int y, Box watched) {

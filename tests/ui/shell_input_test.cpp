@@ -231,9 +231,13 @@ TEST(ShellInput, AFrameOfOneAreaShowsThatAreaAlone) {
     });
     watcher.join();
     ASSERT_TRUE(ran) << ran.error();
-    if (!run.can_show_part) std::cerr << "this renderer cannot show a part of a frame: whole frames were drawn\n";
     EXPECT_TRUE(left_alone) << "the left half did not change alone";
     EXPECT_TRUE(whole_after_input);
+    // Without it the area's frame was a whole frame: what was checked is that it showed.
+    if (!run.can_show_part) {
+        GTEST_SKIP() << "the driver has no sub-buffer copy (GLX_MESA_copy_sub_buffer): whole frames were drawn, "
+                        "so the area alone could not be checked";
+    }
 }
 
 }  // namespace

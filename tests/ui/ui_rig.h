@@ -31,7 +31,8 @@ struct FakePort final : platform::FramePort {
     std::vector<Made> textures;
     std::vector<platform::ViewportCommand> commands;
     std::vector<platform::SecondaryWindow> secondaries;
-    int repaints_now = 0;
+    int repaints_now = 0;  // whole frames
+    std::vector<platform::WindowArea> repaint_areas;  // frames of one area
     std::vector<std::chrono::milliseconds> repaints_after;
     std::vector<std::chrono::steady_clock::time_point> wakes;
     std::uint64_t next_id = 1;
@@ -42,6 +43,7 @@ struct FakePort final : platform::FramePort {
         return std::make_shared<platform::GuiTexture>(next_id++, width, height, std::move(name), nullptr);
     }
     void request_repaint() override { ++repaints_now; }
+    void request_repaint_area(platform::WindowArea area) override { repaint_areas.push_back(area); }
     void request_repaint_after(std::chrono::milliseconds delay) override { repaints_after.push_back(delay); }
     void request_wake_at(UiClock::time_point when) override { wakes.push_back(when); }
     void send_command(platform::ViewportCommand command) override { commands.push_back(command); }
@@ -61,6 +63,7 @@ struct FakePort final : platform::FramePort {
         commands.clear();
         secondaries.clear();
         repaints_now = 0;
+        repaint_areas.clear();
         repaints_after.clear();
         wakes.clear();
     }

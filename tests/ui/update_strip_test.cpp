@@ -5,9 +5,7 @@
 
 #include <sstream>
 
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
+#include "platform/log.h"
 #include "support/scratch_dir.h"
 #include "ui/update_strip.h"
 #include "ui/web_links.h"
@@ -170,10 +168,7 @@ TEST(WebLinks, SettingsAndTheHostShown) {
 }
 
 TEST(WebLinks, RefusedAddressLogsOneErrorAndOpensNothing) {
-    std::ostringstream log;
-    auto logger = std::make_shared<spdlog::logger>("links", std::make_shared<spdlog::sinks::ostream_sink_st>(log));
-    auto previous = spdlog::default_logger();
-    spdlog::set_default_logger(logger);
+    platform::LogCapture log;
     ui::AppServices services;
     int opens = 0;
     services.open_link = [&](std::string_view address) -> std::expected<void, std::string> {
@@ -183,13 +178,10 @@ TEST(WebLinks, RefusedAddressLogsOneErrorAndOpensNothing) {
     };
     ui::open_link(services, "http://www.ostrevo.com");
     ui::open_link(services, "https://www.ostrevo.com");
-    spdlog::set_default_logger(previous);
     EXPECT_EQ(opens, 2);
-    const std::string text = log.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_NE(text.find("[error] [pralune::ui] Link not opened: not a secure web address: \"http://www.ostrevo.com\""),
-              std::string::npos)
-        << text;
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[error] [pralune::ui] Link not opened: not a secure web address: \"http://www.ostrevo.com\"");
 }
 
 // The App with the real update check over the fake curl: the three outcomes reach the strip.

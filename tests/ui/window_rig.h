@@ -229,10 +229,21 @@ inline std::vector<std::uint8_t> crop(const platform::RgbaImage& image, Box box)
     return out;
 }
 
+// Moves to (x, y) and clicks in one go, then waits (`timeout` at most) for a picture of the
+// window where `seen` holds, with no more input: the window must show what the click did by
+// itself, as it must for a quick click.
+template <class Seen>
+bool click_still_and_see(const PrivateDisplay& display, const std::string& window, int x, int y,
+                         const std::filesystem::path& png, Seen seen, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    if (!xdo(display, {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"})) return false;
+    return wait_for_shot(display, window, png, seen, timeout);
+}
+
 // Clicks at (x, y) in the window, then waits until `watched` (away from the target, so that
 // hovering it does not count) shows the click's effect. The pointer stays on the target,
 // moving by one pixel to wake the frames that finish the click: a move away at once could,
-// on a busy machine, come before the frame that reads the click.
+// on a busy machine, come before the frame that reads the click. Those moves are input, so
+// a click that shows only after more input passes here; click_still_and_see catches that.
 inline bool click_and_wait(const PrivateDisplay& display, const std::string& window, int x, int y, Box watched,
                            const std::filesystem::path& png, std::chrono::seconds timeout = std::chrono::seconds(30)) {
     const auto before = grab_window(display, window, png);

@@ -3,8 +3,6 @@
 // or not; a window manager whose check window is gone counts as not running.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/log.h"
 #include "platform_window/window_shell.h"
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_window_manager.h"
@@ -26,24 +25,18 @@
 namespace pralune::test {
 namespace {
 
-// The default logger writes into `text` for one scope.
+// What was logged while it lives, one record a line.
 class CapturedLog {
 public:
-    CapturedLog() : previous_(spdlog::default_logger()) {
-        auto logger = std::make_shared<spdlog::logger>("captured", std::make_shared<spdlog::sinks::ostream_sink_st>(text_));
-        logger->set_level(spdlog::level::err);
-        spdlog::set_default_logger(std::move(logger));
+    std::string text() const {
+        std::string all;
+        for (const auto& line : capture_.lines()) all += line + "\n";
+        return all;
     }
-    ~CapturedLog() { spdlog::set_default_logger(previous_); }
-    std::string text() const { return text_.str(); }
-    int lines() const {
-        const std::string all = text();
-        return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
-    }
+    int lines() const { return static_cast<int>(capture_.lines().size()); }
 
 private:
-    std::ostringstream text_;
-    std::shared_ptr<spdlog::logger> previous_;
+    platform::LogCapture capture_;
 };
 
 // An Xlib connection of the test's own to a private display; Xlib's handler, which ends
