@@ -35,6 +35,15 @@ struct ContextKind {
     bool glx = false;
     bool egl = false;
 };
+// Mesa's EGL keeps allocations for the life of the process; once SDL closes EGL, nothing
+// would hold them and the leak check would report them. Kept loaded, they stay reachable,
+// as the sanitizer run keeps the GLX driver loaded for the same reason.
+void keep_egl_loaded() {
+    for (const char* name : {"libEGL.so.1", "libEGL_mesa.so.0", "libgbm.so.1"}) {
+        if (void* library = ::dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(library);
+    }
+}
+
 ContextKind current_context_kind() {
     ContextKind kind;
     kind.glx = glXGetCurrentContext() != nullptr;
@@ -44,6 +53,7 @@ ContextKind current_context_kind() {
         if (auto current = reinterpret_cast<Current>(::dlsym(egl, "eglGetCurrentContext"))) kind.egl = current() != nullptr;
         ::dlclose(egl);
     }
+    if (kind.egl) keep_egl_loaded();
     return kind;
 }
 
