@@ -6,6 +6,7 @@
 #include <fstream>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "controller/thumbnail_worker.h"
@@ -126,11 +127,18 @@ TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
     EXPECT_GE(took, 500ms);
     EXPECT_LT(took, 5s);
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
+    // Killed and reaped: no child is left, not even a zombie. On a slow machine the helper
+    // may be killed before it wrote its pid file.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     const auto pid_files = files_ending_in(dir.path(), ".png.pid");
-    ASSERT_EQ(pid_files.size(), 1u);
-    const int pid = std::stoi(read_text(dir/ pid_files[0]));
-    EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped
-    EXPECT_EQ(errno, ESRCH);
+    ASSERT_LE(pid_files.size(), 1u);
+    if (!pid_files.empty()) {
+        const int pid = std::stoi(read_text(dir/ pid_files[0]));
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
 }
 
 TEST(ThumbnailHelper, PngNamesAndExitCodes) {
