@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,14 +13,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/error_text.h"
 #include "platform/threads.h"
 
 extern char** environ;
 
 namespace pralune::platform {
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 // Owns a posix_spawn_file_actions_t / posix_spawnattr_t for the length of one spawn.
 struct FileActions {
@@ -88,7 +86,7 @@ ExitStatus decode_status(int raw) {
 std::expected<ExitStatus, std::string> wait_blocking(int pid) {
     int raw = 0;
     while (::waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) return std::unexpected(errno_text(errno));
+        if (errno != EINTR) return std::unexpected(system_error_text(errno));
     }
     return decode_status(raw);
 }
@@ -109,7 +107,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions&
     Fd write_end;
     if (options.stdout_mode == ChildOutput::Capture) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno_text(errno));
+        if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(system_error_text(errno));
         read_end.fd = fds[0];
         write_end.fd = fds[1];
         // Only our end is non-blocking; the child writes as it normally would.
@@ -147,8 +145,8 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions&
                        ? ::posix_spawnp(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data())
                        : ::posix_spawn(&pid, program.c_str(), &fa.actions, &sa.attr, argv.data(), envp.data());
     if (rc != 0) {
-        if (!options.failure_names_program) return std::unexpected(errno_text(rc));
-        return std::unexpected("cannot start \"" + program + "\": " + errno_text(rc));
+        if (!options.failure_names_program) return std::unexpected(system_error_text(rc));
+        return std::unexpected("cannot start \"" + program + "\": " + system_error_text(rc));
     }
 
     ChildProcess child;
@@ -235,7 +233,7 @@ std::expected<std::optional<ExitStatus>, std::string> ChildProcess::try_wait() {
     const pid_t r = ::waitpid(pid_, &raw, WNOHANG);
     if (r < 0) {
         if (errno == EINTR) return std::optional<ExitStatus>{};
-        return std::unexpected(errno_text(errno));
+        return std::unexpected(system_error_text(errno));
     }
     if (r == 0) return std::optional<ExitStatus>{};
     // What the child wrote before it ended is already in the pipe.

@@ -54,10 +54,6 @@ std::string to_string(const Ipv4Address& a) {
            std::to_string(a[3]);
 }
 
-std::string system_error_text(int error_number) {
-    return std::system_category().message(error_number);
-}
-
 IoResult TcpStream::read_some(std::span<std::uint8_t> into) {
     for (;;) {
         const ssize_t n = ::recv(fd_.get(), into.data(), into.size(), 0);

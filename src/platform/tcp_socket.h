@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "platform/error_text.h"
 #include "platform/unique_fd.h"
 
 namespace pralune::platform {
@@ -91,7 +92,5 @@ private:
 // failed connect reads as 0.0.0.0.
 std::optional<Ipv4Address> local_ipv4_toward(const Ipv4Endpoint& target);
 
-// The system's text for an errno value.
-std::string system_error_text(int error_number);
 
 }  // namespace pralune::platform

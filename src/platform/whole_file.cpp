@@ -5,16 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "platform/error_text.h"
 #include "platform/unique_fd.h"
 
 namespace pralune::platform {
-namespace {
-
-std::string system_error_text(int error) { return std::strerror(error); }
-
-}  // namespace
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -17,7 +17,7 @@ namespace {
 using test::ControllerRig;
 using test::ScratchDir;
 
-std::string read_file(const std::filesystem::path& path) {
+std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
@@ -32,7 +32,7 @@ TEST(SessionFile, ExactBytesWithVideosInPageOrder) {
     c.slide_videos[7] = SlideVideo{"/media/loop.mp4", true};
     c.slide_videos[3] = SlideVideo{"/media/intro.mp4", false};
     c.save_session();
-    EXPECT_EQ(read_file(rig.session_file()),
+    EXPECT_EQ(file_bytes(rig.session_file()),
               "/decks/talk\tone\nnew.pdf\n2\nvideo\t3\t0\t/media/intro.mp4\nvideo\t7\t1\t/media/loop.mp4");
     EXPECT_EQ(session_text("/d.pdf", 0, {}), "/d.pdf\n0");
 }
@@ -52,10 +52,10 @@ TEST(SessionFile, WrittenOnOpenAndGoneOnCloseAndClear) {
     c.current_page = 5;
     c.slide_videos[1] = SlideVideo{"v.mp4", true};
     ASSERT_TRUE(c.open_playlist_item(0));
-    EXPECT_EQ(read_file(rig.session_file()), path + "\n0");  // reset before the write
+    EXPECT_EQ(file_bytes(rig.session_file()), path + "\n0");  // reset before the write
 
     c.current_page = 3;  // a start page set after the open is not in the file yet
-    EXPECT_EQ(read_file(rig.session_file()), path + "\n0");
+    EXPECT_EQ(file_bytes(rig.session_file()), path + "\n0");
 
     c.close_document();
     EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
@@ -81,17 +81,17 @@ TEST(SessionFile, SlideVideosComeBackWhenTheirDocumentIsOpenedAgain) {
 
     ASSERT_TRUE(c.open_playlist_item(1));
     EXPECT_TRUE(c.slide_videos.empty());
-    EXPECT_EQ(read_file(rig.session_file()), b + "\n0");
+    EXPECT_EQ(file_bytes(rig.session_file()), b + "\n0");
     c.slide_videos[0] = SlideVideo{"/v/b.mp4", true};
 
     ASSERT_TRUE(c.open_playlist_item(0));
     EXPECT_EQ(c.slide_videos.size(), 2u);
-    EXPECT_EQ(read_file(rig.session_file()), a_file);
+    EXPECT_EQ(file_bytes(rig.session_file()), a_file);
 
     c.close_document();
     EXPECT_TRUE(c.slide_videos.empty());
     ASSERT_TRUE(c.open_playlist_item(0));
-    EXPECT_EQ(read_file(rig.session_file()), a_file);
+    EXPECT_EQ(file_bytes(rig.session_file()), a_file);
 
     c.close_and_clear_playlist();
     ASSERT_TRUE(c.add_pdf_path(b));
@@ -116,9 +116,9 @@ TEST(SessionFile, ReplacesASymlinkInsteadOfWritingThroughIt) {
     std::filesystem::create_symlink(victim, rig.session_file());
     c.current_path = "/d.pdf";
     c.save_session();
-    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_EQ(file_bytes(victim), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(rig.session_file()));
-    EXPECT_EQ(read_file(rig.session_file()), "/d.pdf\n0");
+    EXPECT_EQ(file_bytes(rig.session_file()), "/d.pdf\n0");
     // Only the file itself is left: no temporary file stays behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.state_folder()), {}), 1);
 }

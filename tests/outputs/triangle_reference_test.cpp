@@ -161,7 +161,7 @@ TEST(TriangleResize, EveryVectorLevelMatchesThePlainArithmetic) {
     }
 }
 
-PageImage noise_page(std::uint32_t w, std::uint32_t h, unsigned seed) {
+PageImage noise_image(std::uint32_t w, std::uint32_t h, unsigned seed) {
     PageImage page;
     page.width = w;
     page.height = h;
@@ -176,7 +176,7 @@ struct Placed {
 TEST(TriangleResize, PresenterMatchesThePlainArithmeticByteForByte) {
     // 320 x 180 feed: current area 56 x 164 at (8, 8), next column 240 wide at x = 72.
     // A 97 x 61 page shrinks to 56 x 35 on the left and grows to 240 x 151 on the right.
-    const PageImage current = noise_page(97, 61, 11), next = noise_page(97, 61, 12);
+    const PageImage current = noise_image(97, 61, 11), next = noise_image(97, 61, 12);
     const auto out = compose_presenter_feed(320, 180, current, &next);
     ASSERT_TRUE(out.has_value());
     std::vector<std::uint8_t> want(std::size_t{320} * 180 * 4, 0);

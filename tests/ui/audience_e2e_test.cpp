@@ -17,9 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-bool white(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r >= 250 && g >= 250 && b >= 250; }
-bool black(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r <= 6 && g <= 6 && b <= 6; }
-
 constexpr Box WHOLE_ROOT{0, 0, 1919, 1079};
 // The central area of the main window at 0, 0, beside the playlist and the presenter desk,
 // and beside the compact playlist and the preferences.

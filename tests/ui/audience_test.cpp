@@ -295,7 +295,7 @@ struct AudienceFrame {
 };
 
 constexpr const char* PANEL = "##central_panel";
-const ImU32 RED = IM_COL32(255, 0, 0, 255);
+const ImU32 PEN_RED = IM_COL32(255, 0, 0, 255);
 const ImU32 LASER = IM_COL32(219, 0, 0, 180);
 const ImU32 WHITE = IM_COL32(255, 255, 255, 255);
 const ImU32 BLACK = IM_COL32(0, 0, 0, 255);
@@ -382,18 +382,18 @@ TEST(AudienceWindow, CanvasPaintsStrokesLiveStrokeAndLaser) {
     EXPECT_NEAR(laser->max.x - laser->min.x, 24, 1.5);
 
     // The two-point stroke from (320, 270) to (800, 270).
-    const auto stroke = drawn_in("canvas", RED, DrawnArea{{300, 250}, {820, 290}});
+    const auto stroke = drawn_in("canvas", PEN_RED, DrawnArea{{300, 250}, {820, 290}});
     ASSERT_TRUE(stroke);
     EXPECT_NEAR(stroke->min.x, 320, 3.5);
     EXPECT_NEAR(stroke->max.x, 800, 3.5);
     // 5 points wide; the line's quads reach one point past each edge for anti-aliasing.
     EXPECT_NEAR(stroke->max.y - stroke->min.y, 5.0f + 2.0f, 0.5f);
     // The live stroke from (1120, 810) to (1600, 810).
-    const auto painted_live = drawn_in("canvas", RED, DrawnArea{{1100, 790}, {1620, 830}});
+    const auto painted_live = drawn_in("canvas", PEN_RED, DrawnArea{{1100, 790}, {1620, 830}});
     ASSERT_TRUE(painted_live);
     EXPECT_NEAR(painted_live->max.x, 1600, 3.5);
     // Nothing red at the single point (560, 540).
-    EXPECT_FALSE(drawn_in("canvas", RED, DrawnArea{{540, 520}, {580, 560}}));
+    EXPECT_FALSE(drawn_in("canvas", PEN_RED, DrawnArea{{540, 520}, {580, 560}}));
 }
 
 TEST(AudienceWindow, ViewportPushesItsKeysAndTheGuardHoldsF5AndTheLogoKey) {

@@ -16,16 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The presenter desk of the 1268 x 844 window, and its next-slide block.
-constexpr Box DESK_AREA{905, 165, 1262, 790};
+// The next-slide block of the presenter desk.
 constexpr Box NEXT_SLIDE_AREA{905, 235, 1262, 470};
-
-// Pixels of the one colour within `tolerance`.
-auto colour(int r, int g, int b, int tolerance = 6) {
-    return [=](std::uint8_t pr, std::uint8_t pg, std::uint8_t pb) {
-        return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
-    };
-}
 
 // The children of `parent` named `name`.
 std::vector<int> children_named(int parent, const std::string& name) {
@@ -55,7 +47,6 @@ std::vector<std::string> command_line(int pid) {
     while (std::getline(in, arg, '\0')) args.push_back(arg);
     return args;
 }
-
 
 TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
     PrivateDisplay display;

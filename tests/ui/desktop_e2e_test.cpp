@@ -26,16 +26,7 @@ constexpr Box MONITOR_COMBO{873, 371, 1119, 389};
 constexpr int MONITOR_ENTRY_X = 940;
 constexpr int MONITOR_ENTRY_Y[] = {399, 421};  // the list's entries "1: ..." and "2: ..."
 constexpr int ALWAYS_ON_TOP_X = 881, ALWAYS_ON_TOP_Y = 428;
-constexpr Box DESK_AREA{905, 165, 1262, 790};
-constexpr Box MAIN_SLIDE_AREA{300, 230, 890, 780};
-
-bool white(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r >= 250 && g >= 250 && b >= 250; }
-bool black(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r <= 6 && g <= 6 && b <= 6; }
-auto colour(int r, int g, int b, int tolerance = 6) {
-    return [=](std::uint8_t pr, std::uint8_t pg, std::uint8_t pb) {
-        return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
-    };
-}
+constexpr Box DESKTOP_SLIDE_AREA{300, 230, 890, 780};
 
 // The pages of the deck the tests present.
 constexpr double WIDE = 960.0 / 540.0, TALL = 540.0 / 960.0;
@@ -102,7 +93,7 @@ protected:
         main_window = *window;
         ASSERT_TRUE(xdo({"windowfocus", "--sync", main_window}));
         // Ready for the pointer once the first page shows.
-        ASSERT_TRUE(wait_for_main([](const auto& s) { return find_pixels(s, MAIN_SLIDE_AREA, white).first > 100000; }));
+        ASSERT_TRUE(wait_for_main([](const auto& s) { return find_pixels(s, DESKTOP_SLIDE_AREA, white).first > 100000; }));
     }
 
     std::optional<platform::RgbaImage> grab_main() { return grab_window(display(), main_window, scratch.path() / "main.png"); }
@@ -312,8 +303,8 @@ TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
     const auto main_at = window_geometry(display(), main_window);
     ASSERT_TRUE(main_at);
     const Box main_box{main_at->left, main_at->top, main_at->left + main_at->width - 1, main_at->top + main_at->height - 1};
-    const Box main_slide{main_at->left + MAIN_SLIDE_AREA.left, main_at->top + MAIN_SLIDE_AREA.top,
-                         main_at->left + MAIN_SLIDE_AREA.right, main_at->top + MAIN_SLIDE_AREA.bottom};
+    const Box main_slide{main_at->left + DESKTOP_SLIDE_AREA.left, main_at->top + DESKTOP_SLIDE_AREA.top,
+                         main_at->left + DESKTOP_SLIDE_AREA.right, main_at->top + DESKTOP_SLIDE_AREA.bottom};
     const auto red = colour(255, 0, 0, 40);
     int red_on_audience = 0, red_on_main = 0, slide_on_main = 0;
     EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) {
@@ -374,8 +365,8 @@ TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComes
     // The main window is seen on the operator's monitor, and has the keyboard.
     const auto at = window_geometry(display(), main_window);
     ASSERT_TRUE(at);
-    const Box slide{at->left + MAIN_SLIDE_AREA.left, at->top + MAIN_SLIDE_AREA.top, at->left + MAIN_SLIDE_AREA.right,
-                    at->top + MAIN_SLIDE_AREA.bottom};
+    const Box slide{at->left + DESKTOP_SLIDE_AREA.left, at->top + DESKTOP_SLIDE_AREA.top, at->left + DESKTOP_SLIDE_AREA.right,
+                    at->top + DESKTOP_SLIDE_AREA.bottom};
     EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) { return find_pixels(s, slide, white).first > 100000; }));
     EXPECT_FALSE(mapped());
     expect_main_has_the_keyboard();

@@ -27,7 +27,7 @@ constexpr Box CARD_1_PICTURE{16, 335, 262, 450};
 constexpr Box CARD_2_PICTURE{16, 520, 262, 630};
 constexpr Box CARD_1_STATE{180, 312, 262, 334};
 constexpr Box CARD_2_STATE{180, 497, 262, 519};
-constexpr Box SLIDE_AREA{300, 220, 890, 780};
+constexpr Box SLIDE_MIDDLE{300, 220, 890, 780};
 constexpr Box CARDS{16, 312, 262, 630};
 constexpr int ADD_X = 57, ADD_Y = 283;       // "+ Adicionar"
 constexpr int CARD_1_X = 140, CARD_1_Y = 400;
@@ -118,7 +118,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     auto showing = [&](Box card_1, Colour first, Box card_2, Colour second, Colour slide, Box live_state) {
         return [=](const platform::RgbaImage& shot) {
             return count(shot, card_1, first) > 4000 && count(shot, card_2, second) > 4000 &&
-                   count(shot, SLIDE_AREA, slide) > 50000 && count(shot, live_state, AMBER) > 20;
+                   count(shot, SLIDE_MIDDLE, slide) > 50000 && count(shot, live_state, AMBER) > 20;
         };
     };
     ASSERT_TRUE(wait_for_shot(display, *window, grab, add_button_shown, 60s));
@@ -127,7 +127,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowThumbnailsLoadOnDoubleClickAndMoveWithTheR
     press(ADD_X, ADD_Y);
     EXPECT_TRUE(wait_for_shot(display, *window, grab, [&](const platform::RgbaImage& shot) {
         return count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, CARD_2_PICTURE, GREEN) > 4000 &&
-               count(shot, SLIDE_AREA, BLUE) > 50000;
+               count(shot, SLIDE_MIDDLE, BLUE) > 50000;
     }, 60s));
     EXPECT_EQ(wait_record(bin / "zenity")->args,
               (std::vector<std::string>{"--file-selection", "--multiple", "--separator=", "", "--file-filter=PDF | *.[pP][dD][fF]"}));
@@ -169,7 +169,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowTheirThumbnailsWithoutInputThenTheWindowId
     ASSERT_TRUE(window);
     const auto grab = scratch.path() / "grab.png";
     ASSERT_TRUE(wait_for_shot(display, *window, grab, [](const platform::RgbaImage& shot) {
-        return add_button_shown(shot) && count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, SLIDE_AREA, RED) > 50000;
+        return add_button_shown(shot) && count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, SLIDE_MIDDLE, RED) > 50000;
     }, 60s));
 
     // The click, then the pointer away once the dialog ran: the frame after it is the last input's.
@@ -180,7 +180,7 @@ TEST_F(PlaylistEndToEnd, AddedPdfsShowTheirThumbnailsWithoutInputThenTheWindowId
     ASSERT_TRUE(xdo(display, {"mousemove", "--window", *window, "640", "10"}));
     EXPECT_TRUE(wait_for_shot(display, *window, grab, [](const platform::RgbaImage& shot) {
         return count(shot, CARD_1_PICTURE, RED) > 4000 && count(shot, CARD_2_PICTURE, GREEN) > 4000 &&
-               count(shot, SLIDE_AREA, RED) > 50000;
+               count(shot, SLIDE_MIDDLE, RED) > 50000;
     }, 60s)) << "the new card's thumbnail never showed: " << grab;
 
     // Nothing is out any more: at most the status figures' strip once a second.

@@ -11,14 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Places in the main window (1268 x 844) with the preferences open.
-constexpr Box STRIP{0, 0, 1267, 35};
-constexpr Box SLIDE_AREA{292, 200, 898, 790};
-constexpr Box TAB_BAR{850, 205, 1267, 282};
-constexpr Box TAB_CONTENT{850, 290, 1267, 788};
+// The status bar of the main window (1268 x 844).
 constexpr Box STATUS_BAR{0, 795, 1267, 818};
-
-bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
 
 double mean_brightness(const platform::RgbaImage& shot, Box box) {
     double sum = 0;

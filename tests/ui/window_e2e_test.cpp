@@ -17,18 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
-
-// The central area of the main window while the playlist and the presenter desk are shown.
-constexpr Box SLIDE_AREA{292, 200, 898, 790};
 constexpr Box HEADER_CHIPS{16, 88, 520, 152};
 
 // Places in the main window with the preferences open (1268 x 844, Inter).
 constexpr Box PREFERENCES_AREA{850, 170, 1267, 788};
-constexpr Box TAB_BAR{850, 205, 1267, 282};
-constexpr Box STRIP{0, 0, 1267, 35};
-// Below the tab bar, where a tab's content shows; and below the opened network list.
-constexpr Box TAB_CONTENT{850, 290, 1267, 788};
+// Below the opened network list.
 constexpr Box BELOW_LIST{850, 432, 1267, 788};
 
 class WindowEndToEnd : public ::testing::Test {
@@ -256,7 +249,6 @@ TEST_F(WindowEndToEnd, CaptureThatCannotBeWrittenFails) {
     expect_qa_failure_line(child->captured_stdout(),
                            "Error: QA capture: the screenshot could not be written to " + out.string() + ": ");
 }
-
 
 // The centre of the selected tab: the fill of the selected label, dark-blue in the light
 // theme's panel colours, amber under the dark theme.

@@ -219,6 +219,26 @@ struct Box {
     int height() const { return bottom - top + 1; }
 };
 
+// Places in the 1268 x 844 main window (Inter): the status strip; the central slide area
+// beside the playlist and the presenter desk; the desk; with the preferences open, their tab
+// bar and where a tab's content shows.
+constexpr Box STRIP{0, 0, 1267, 35};
+constexpr Box SLIDE_AREA{292, 200, 898, 790};
+constexpr Box DESK_AREA{905, 165, 1262, 790};
+constexpr Box TAB_BAR{850, 205, 1267, 282};
+constexpr Box TAB_CONTENT{850, 290, 1267, 788};
+
+// Pixel tests.
+inline bool near(std::uint8_t a, int b, int tolerance = 12) { return std::abs(int(a) - b) <= tolerance; }
+inline bool white(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r >= 250 && g >= 250 && b >= 250; }
+inline bool black(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r <= 6 && g <= 6 && b <= 6; }
+// Pixels of the one colour within `tolerance`.
+inline auto colour(int r, int g, int b, int tolerance = 6) {
+    return [=](std::uint8_t pr, std::uint8_t pg, std::uint8_t pb) {
+        return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
+    };
+}
+
 // The RGBA bytes of `box` (inside `image`), row by row.
 inline std::vector<std::uint8_t> crop(const platform::RgbaImage& image, Box box) {
     std::vector<std::uint8_t> out;

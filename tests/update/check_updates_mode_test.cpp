@@ -12,7 +12,6 @@ namespace {
 
 using namespace fixtures;
 
-const std::string LOCAL = "v3.2.0 (build 1236)";
 const std::string UP_TO_DATE_DOCUMENT = R"j({"available":null,"current":"v3.2.0 (build 1236)","result":"PASS"})j";
 
 std::string read_file(const std::filesystem::path& path) {

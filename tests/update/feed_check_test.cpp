@@ -9,8 +9,8 @@ namespace pralune::update {
 namespace {
 
 using fixtures::describe;
+using fixtures::LOCAL;
 
-const std::string LOCAL = "v3.2.0 (build 1236)";
 const std::string NEWER = "\"v3.2.1 (build 1240)\"";
 
 // The six members of a matching feed, with `key`'s value replaced (removed when empty).

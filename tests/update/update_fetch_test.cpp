@@ -13,8 +13,6 @@ namespace {
 
 using namespace fixtures;
 
-const std::string LOCAL = "v3.2.0 (build 1236)";
-
 // Options that run the fake curl with `settings` ("NAME=value") in its environment.
 UpdateFetchOptions fake_options(const TempDir& dir, std::vector<std::string> settings) {
     UpdateFetchOptions options;
@@ -55,8 +53,6 @@ TEST_P(UpdateFetchOutcome, MapsTheClientOutcome) {
     if (!c.body.empty()) settings.push_back("FAKE_CURL_BODY=" + dir.write("body.json", c.body).string());
     EXPECT_EQ(describe(run_update_fetch(fake_options(dir, settings))), c.expected);
 }
-
-const std::string NO_CONNECTION(TEXT_NO_CONNECTION);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateFetchOutcome,

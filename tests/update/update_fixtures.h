@@ -12,6 +12,11 @@
 
 namespace pralune::update::fixtures {
 
+// The version the tests say is running.
+inline const std::string LOCAL = "v3.2.0 (build 1236)";
+// The status text of a check that could not reach the feed.
+inline const std::string NO_CONNECTION(TEXT_NO_CONNECTION);
+
 // A private test folder that can also write files into itself.
 using TempDir = test::ScratchDir;
 

@@ -14,9 +14,6 @@ namespace {
 
 using namespace fixtures;
 
-const std::string LOCAL = "v3.2.0 (build 1236)";
-const std::string NO_CONNECTION(TEXT_NO_CONNECTION);
-
 struct TlsCase {
     const char* name;
     std::string status_line;
