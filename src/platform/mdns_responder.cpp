@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/error_text.h"
 #include "platform/threads.h"
 #include "platform/unique_fd.h"
 

@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+
+#include "platform/error_text.h"
 
 namespace pralune::platform {
 namespace {

@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 
-#include "platform/error_text.h"
 #include "platform/unique_fd.h"
 
 namespace pralune::platform {
@@ -91,6 +90,5 @@ private:
 // socket (nothing is sent). Nothing when the socket cannot be made or the address read; a
 // failed connect reads as 0.0.0.0.
 std::optional<Ipv4Address> local_ipv4_toward(const Ipv4Endpoint& target);
-
 
 }  // namespace pralune::platform

@@ -24,7 +24,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include "platform_window/frame_schedule.h"
 #include "platform_window/gl_driver_facts.h"
 #include "platform_window/input_queue.h"
-#include "platform_window/part_present.h"
+#include "platform_window/area_present.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/secondary_placement.h"
 #include "platform_window/x11_display_watch.h"
@@ -166,7 +166,7 @@ public:
         gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
         if (auto made = init_gui(main_); !made) return made;
         make_full_level_sampler();
-        part_present_ = PartPresent::for_window(main_.window);
+        area_present_ = AreaPresent::for_window(main_.window);
         display_watch_.emplace(main_.window);
         alive_ = std::make_shared<bool>(true);
         return {};
@@ -414,7 +414,7 @@ private:
         glViewport(0, 0, w, h);
         ImDrawData* data = ImGui::GetDrawData();
         std::optional<GlPixelRect> part;
-        if (only && part_present_) part = PartPresent::clip_to_area(*data, *only, h);
+        if (only && area_present_) part = AreaPresent::clip_to_area(*data, *only, h);
         if (part) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(part->x, part->y, part->width, part->height);
@@ -430,7 +430,7 @@ private:
             *rendered = Clock::now();
         }
         if (part) {
-            part_present_->show(*part);
+            area_present_->show(*part);
         } else {
             SDL_GL_SwapWindow(win.window);
         }
@@ -467,7 +467,7 @@ private:
         const auto started = Clock::now();
         if (observer_) timing_.began = started;
         // Only an area changed: the frame is laid out whole but drawn and shown only there.
-        const std::optional<AreaBounds> only = schedule_.begin_frame(started, !screenshot_wanted_ && part_present_);
+        const std::optional<AreaBounds> only = schedule_.begin_frame(started, !screenshot_wanted_ && area_present_);
         const bool displays_changed = display_watch_ && display_watch_->take_change();
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
@@ -653,7 +653,7 @@ private:
     std::vector<std::function<void()>> font_changes_;
     FrameSchedule schedule_;
     std::optional<Screenshot> pending_screenshot_;
-    std::optional<PartPresent> part_present_;  // shows a part of the main window's frame
+    std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
     std::uint64_t texture_serial_ = 0;
     GLuint full_level_sampler_ = 0;
     bool screenshot_wanted_ = false;

@@ -100,12 +100,6 @@ protected:
     static Box page_box(const platform::RgbaImage& shot, Box area = WHOLE_ROOT) {
         return find_pixels(shot, area, white).second;
     }
-    static auto page_of_aspect(double aspect) {
-        return [aspect](const platform::RgbaImage& shot) {
-            const Box b = page_box(shot);
-            return b.height() > 500 && std::abs(double(b.width()) / b.height() - aspect) < 0.03;
-        };
-    }
 };
 
 TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
@@ -126,7 +120,7 @@ TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
     EXPECT_EQ(window_geometry(display, *audience), (WindowGeometry{0, 0, 1920, 1080}));
 
     // The first page, wide, fitted inside the 8-point margin.
-    auto shot = wait_for_audience(page_of_aspect(960.0 / 540.0));
+    auto shot = wait_for_audience(page_of_aspect(960.0 / 540.0, WHOLE_ROOT));
     ASSERT_TRUE(shot);
     Box fitted = page_box(*shot);
     EXPECT_NEAR(fitted.height(), 1064, 3);
@@ -141,7 +135,7 @@ TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
                             Step{"space", 1.0}, Step{"Prior", 540.0 / 960.0}}) {
         SCOPED_TRACE(step.key);
         ASSERT_TRUE(audience_key(*audience, step.key));
-        EXPECT_TRUE(wait_for_root(page_of_aspect(step.aspect)));
+        EXPECT_TRUE(wait_for_root(page_of_aspect(step.aspect, WHOLE_ROOT)));
     }
     // The logo key there: the logo screen, black without a logo picture; again: the slide.
     // Its first 0.4 s after opening (when it is ignored) are tested with a clock of the test's own.
@@ -149,7 +143,7 @@ TEST_F(AudienceEndToEnd, OpensOnTheMonitorStepsWithItsKeysAndClosesOnce) {
     ASSERT_TRUE(audience_key(*audience, "l"));
     EXPECT_TRUE(wait_for_root([](const platform::RgbaImage& s) { return find_pixels(s, WHOLE_ROOT, white).first == 0; }));
     ASSERT_TRUE(audience_key(*audience, "l"));
-    EXPECT_TRUE(wait_for_root(page_of_aspect(540.0 / 960.0)));
+    EXPECT_TRUE(wait_for_root(page_of_aspect(540.0 / 960.0, WHOLE_ROOT)));
 
     // Escape there closes it; F5 in the main window opens it again; its close button closes it.
     ASSERT_TRUE(audience_key(*audience, "Escape"));
@@ -177,7 +171,7 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
     ASSERT_TRUE(main_key("F5"));
     const auto audience = audience_window();
     ASSERT_TRUE(audience);
-    auto shot = wait_for_audience(page_of_aspect(960.0 / 540.0));
+    auto shot = wait_for_audience(page_of_aspect(960.0 / 540.0, WHOLE_ROOT));
     ASSERT_TRUE(shot);
     const Box fitted = page_box(*shot);
 
@@ -194,7 +188,7 @@ TEST_F(AudienceEndToEnd, CutsFromTheMainWindowLaserPenAndAnIdlePresentation) {
         }));
     }
     ASSERT_TRUE(main_key("l"));
-    ASSERT_TRUE(wait_for_root(page_of_aspect(960.0 / 540.0)));
+    ASSERT_TRUE(wait_for_root(page_of_aspect(960.0 / 540.0, WHOLE_ROOT)));
 
     // The laser: the pointer over the main window's slide near its lower right corner puts a
     // disc on the audience page at the same place of the page, beside the raised main window.

@@ -168,7 +168,6 @@ protected:
         ASSERT_TRUE(xdo({"key", "F5"}));
         const auto window = wait_for_audience_on(MONITOR_1);
         ASSERT_TRUE(window);
-        ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
         audience = *window;
     }
 
@@ -303,8 +302,7 @@ TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
     const auto main_at = window_geometry(display(), main_window);
     ASSERT_TRUE(main_at);
     const Box main_box{main_at->left, main_at->top, main_at->left + main_at->width - 1, main_at->top + main_at->height - 1};
-    const Box main_slide{main_at->left + DESKTOP_SLIDE_AREA.left, main_at->top + DESKTOP_SLIDE_AREA.top,
-                         main_at->left + DESKTOP_SLIDE_AREA.right, main_at->top + DESKTOP_SLIDE_AREA.bottom};
+    const Box main_slide = on_root(DESKTOP_SLIDE_AREA, *main_at);
     const auto red = colour(255, 0, 0, 40);
     int red_on_audience = 0, red_on_main = 0, slide_on_main = 0;
     EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) {
@@ -318,31 +316,26 @@ TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
 }
 
 TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {
-    ASSERT_NO_FATAL_FAILURE(start_with_deck());
-    ASSERT_NO_FATAL_FAILURE(open_preferences());
-    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
-    ASSERT_TRUE(xdo({"key", "F5"}));
-    const auto audience = wait_for_audience_on(MONITOR_1);
-    ASSERT_TRUE(audience);
+    std::string audience;
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
 
     // The same window goes over to monitor 0, and covers the main window there.
     ASSERT_NO_FATAL_FAILURE(choose_monitor(0));
     const auto moved = wait_for_audience_on(MONITOR_0);
     ASSERT_TRUE(moved) << "not full screen on monitor 0";
-    EXPECT_EQ(*moved, *audience);
+    EXPECT_EQ(*moved, audience);
     expect_main_has_the_keyboard();
 
     // Raised above it, the main window takes it back to monitor 1.
     ASSERT_TRUE(xdo({"windowraise", main_window}));
     const auto at = window_geometry(display(), main_window);
     ASSERT_TRUE(at);
-    const Box combo{at->left + MONITOR_COMBO.left, at->top + MONITOR_COMBO.top, at->left + MONITOR_COMBO.right,
-                    at->top + MONITOR_COMBO.bottom};
+    const Box combo = on_root(MONITOR_COMBO, *at);
     ASSERT_TRUE(wait_for_root([&](const platform::RgbaImage& s) { return shows_monitor_combo(s, combo); }));
     ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
     const auto back = wait_for_audience_on(MONITOR_1);
     ASSERT_TRUE(back) << "not full screen on monitor 1 again";
-    EXPECT_EQ(*back, *audience);
+    EXPECT_EQ(*back, audience);
     expect_main_has_the_keyboard();
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
 }
@@ -351,6 +344,7 @@ TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {
 TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComesBackAtOnce) {
     std::string audience;
     ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
+    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
     const auto listed = grab_main();
     ASSERT_TRUE(listed);
     const auto combo_with_both = crop(*listed, MONITOR_COMBO);
@@ -365,8 +359,7 @@ TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComes
     // The main window is seen on the operator's monitor, and has the keyboard.
     const auto at = window_geometry(display(), main_window);
     ASSERT_TRUE(at);
-    const Box slide{at->left + DESKTOP_SLIDE_AREA.left, at->top + DESKTOP_SLIDE_AREA.top, at->left + DESKTOP_SLIDE_AREA.right,
-                    at->top + DESKTOP_SLIDE_AREA.bottom};
+    const Box slide = on_root(DESKTOP_SLIDE_AREA, *at);
     EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) { return find_pixels(s, slide, white).first > 100000; }));
     EXPECT_FALSE(mapped());
     expect_main_has_the_keyboard();
@@ -384,16 +377,12 @@ TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComes
 }
 
 TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
-    ASSERT_NO_FATAL_FAILURE(start_with_deck());
-    ASSERT_NO_FATAL_FAILURE(open_preferences());
-    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
-    ASSERT_TRUE(xdo({"key", "F5"}));
-    const auto audience = wait_for_audience_on(MONITOR_1);
-    ASSERT_TRUE(audience);
+    std::string audience;
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
 
     // Every write of the window manager's state of the window, one line each.
     platform::SpawnOptions o;
-    o.argv = {"stdbuf", "-oL", "xprop", "-spy", "-id", *audience, "_NET_WM_STATE"};
+    o.argv = {"stdbuf", "-oL", "xprop", "-spy", "-id", audience, "_NET_WM_STATE"};
     o.search_path = true;
     o.stdout_mode = platform::ChildOutput::Capture;
     o.stderr_mode = platform::ChildOutput::Discard;
@@ -411,13 +400,13 @@ TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
     ASSERT_TRUE(eventually([&] { return !states().empty(); }));
 
     // Taken out of full screen by other means, it is asked for full screen again.
-    ASSERT_TRUE(run({"wmctrl", "-i", "-r", *audience, "-b", "remove,fullscreen"}));
+    ASSERT_TRUE(run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"}));
     ASSERT_TRUE(eventually([&] {
         const auto seen = states();
         const auto left = std::find(seen.begin(), seen.end(), false);
         return left != seen.end() && std::find(left, seen.end(), true) != seen.end();
     })) << "not full screen again";
-    EXPECT_TRUE(covers(*audience, MONITOR_1));
+    EXPECT_TRUE(covers(audience, MONITOR_1));
     expect_main_has_the_keyboard();
 
     // Frames of both windows, the audience window's picture changing, ask nothing more.
@@ -433,22 +422,14 @@ TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
         ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
     }
     EXPECT_EQ(states().size(), settled) << "the window manager was asked again";
-    EXPECT_TRUE(covers(*audience, MONITOR_1));
+    EXPECT_TRUE(covers(audience, MONITOR_1));
     expect_main_has_the_keyboard();
-}
-
-// Processor time used over `span` without input, in clock ticks.
-std::optional<long> ticks_over(int pid, std::chrono::seconds span) {
-    const auto before = cpu_ticks(pid);
-    std::this_thread::sleep_for(span);
-    const auto after = cpu_ticks(pid);
-    if (!before || !after) return std::nullopt;
-    return *after - *before;
 }
 
 TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysStillAct) {
     std::string audience;
     ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
+    ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
 
     // 10 s without input cost the minimised window no more than the shown one, give or take
     // the status figures' strip once a second (a loop that never sleeps uses all 10 s). The
@@ -458,14 +439,9 @@ TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysSt
     const auto shown = ticks_over(program->pid(), span);
     ASSERT_TRUE(shown);
     ASSERT_TRUE(xdo({"windowminimize", "--sync", main_window}));
-    long minimised = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto used = ticks_over(program->pid(), span);
-        ASSERT_TRUE(used);
-        minimised = *used;
-        if (minimised <= *shown + strip) break;
-    }
-    EXPECT_LE(minimised, *shown + strip) << "ticks in 10 s minimised; shown: " << *shown;
+    const auto minimised = quiet_spell_ticks(program->pid(), *shown + strip, span, 3);
+    ASSERT_TRUE(minimised);
+    EXPECT_LE(*minimised, *shown + strip) << "ticks in 10 s minimised; shown: " << *shown;
 
     // The audience window is served meanwhile: its keys turn the page.
     ASSERT_TRUE(xdo({"windowfocus", "--sync", audience, "key", "Right"}));

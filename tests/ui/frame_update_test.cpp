@@ -330,11 +330,11 @@ TEST(Thumbnails, FailedThumbnailIsNeverAskedAgain) {
 }
 
 // Lists a.pdf, which goes live, and b.pdf after it.
-std::pair<std::string, std::string> list_two_pdfs(AppRig& rig) {
-    std::pair<std::string, std::string> paths{rig.pdf("a.pdf"), rig.pdf("b.pdf")};
-    EXPECT_TRUE(rig.app->controller.add_pdf_path(paths.first));
-    EXPECT_TRUE(rig.app->controller.add_pdf_path(paths.second));
-    return paths;
+void list_two_pdfs(AppRig& rig, std::string& a, std::string& b) {
+    a = rig.pdf("a.pdf");
+    b = rig.pdf("b.pdf");
+    ASSERT_TRUE(rig.app->controller.add_pdf_path(a));
+    ASSERT_TRUE(rig.app->controller.add_pdf_path(b));
 }
 
 // Results that come while nothing else happens: the wakes that look for them draw nothing
@@ -342,7 +342,8 @@ std::pair<std::string, std::string> list_two_pdfs(AppRig& rig) {
 TEST(Thumbnails, AWakeAsksForTheFrameOnceAThumbnailOrPreviewResultCame) {
     AppRig rig;
     ui::App& app = rig.create();
-    const auto [a, b] = list_two_pdfs(rig);
+    std::string a, b;
+    ASSERT_NO_FATAL_FAILURE(list_two_pdfs(rig, a, b));
     rig.frame(10ms);
     std::vector<ThumbnailJob> jobs;
     while (auto j = rig.jobs->try_recv()) jobs.push_back(std::move(*j));
@@ -384,7 +385,8 @@ TEST(Thumbnails, AWakeAsksForTheFrameOnceAThumbnailOrPreviewResultCame) {
 TEST(Previews, NextEntryPreviewIsSentOnceAndAFailureIsNotResent) {
     AppRig rig;
     ui::App& app = rig.create();
-    const auto [a, b] = list_two_pdfs(rig);
+    std::string a, b;
+    ASSERT_NO_FATAL_FAILURE(list_two_pdfs(rig, a, b));
     auto preview_jobs = [&] {
         int n = 0;
         while (auto j = rig.jobs->try_recv()) {

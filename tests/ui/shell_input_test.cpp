@@ -189,37 +189,33 @@ TEST(ShellInput, AFrameOfOneAreaShowsThatAreaAlone) {
     if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     AreaRun run;
-    auto colour_at = [](const platform::RgbaImage& shot, int x, int y) {
-        const std::uint8_t* p = &shot.pixels[(std::size_t(y) * shot.width + x) * 4];
-        return std::array<int, 3>{p[0], p[1], p[2]};
-    };
+    ScratchDir scratch;
     constexpr std::array<int, 3> GREEN{0, 255, 0}, BLUE{0, 0, 255}, YELLOW{255, 255, 0};
     bool left_alone = false, whole_after_input = false;
     std::thread watcher([&] {
         const auto window = find_window(display, ::getpid(), "Area test");
         if (window) {
-            const auto png = std::filesystem::temp_directory_path() / ("pralune_area_" + std::to_string(::getpid()) + ".png");
+            const auto png = scratch.path() / "shot.png";
             run.go = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
-                return colour_at(shot, 100, 400) == std::array<int, 3>{255, 0, 0} && colour_at(shot, 1100, 400) == BLUE;
+                return pixel_at(shot, 100, 400) == std::array<int, 3>{255, 0, 0} && pixel_at(shot, 1100, 400) == BLUE;
             });
             // The left half changes with no input; the right half keeps the first frame's picture.
             left_alone = run.go && wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
-                return run.stage_one_drawn && colour_at(shot, 100, 400) == GREEN;
+                return run.stage_one_drawn && pixel_at(shot, 100, 400) == GREEN;
             });
             if (left_alone && run.can_show_part) {
                 const auto shot = grab_window(display, *window, png);
-                left_alone = shot && colour_at(*shot, 1100, 400) == BLUE;
+                left_alone = shot && pixel_at(*shot, 1100, 400) == BLUE;
                 if (shot && !left_alone) {
-                    const auto c = colour_at(*shot, 1100, 400);
+                    const auto c = pixel_at(*shot, 1100, 400);
                     std::cerr << "right half " << c[0] << " " << c[1] << " " << c[2] << "\n";
                 }
             }
             // Input brings a whole frame.
             xdo(display, {"mousemove", "--window", *window, "5", "5"});
             whole_after_input = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
-                return colour_at(shot, 1100, 400) == YELLOW && colour_at(shot, 100, 400) == GREEN;
+                return pixel_at(shot, 1100, 400) == YELLOW && pixel_at(shot, 100, 400) == GREEN;
             });
-            std::filesystem::remove(png);
         }
         run.finished = true;
         if (window) xdo(display, {"mousemove", "--window", *window, "9", "9"});

@@ -15,16 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The white page on the window's dark background has this width to height.
-auto page_of_aspect(double aspect) {
-    return [aspect](const platform::RgbaImage& shot) {
-        const Box page = find_pixels(shot, Box{0, 0, int(shot.width) - 1, int(shot.height) - 1}, [](auto r, auto g, auto b) {
-                             return r >= 250 && g >= 250 && b >= 250;
-                         }).second;
-        return page.height() > 500 && std::abs(double(page.width()) / page.height() - aspect) < 0.03;
-    };
-}
-
 TEST(StaleWindowManager, F5OpensTheAudienceWindowItsKeysActAndTheXErrorIsLogged) {
     PrivateDisplay display;
     if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
@@ -239,6 +241,17 @@ inline auto colour(int r, int g, int b, int tolerance = 6) {
     };
 }
 
+// `box`, in the pixels of the window at `at`, in the root window's pixels.
+inline Box on_root(Box box, const WindowGeometry& at) {
+    return {at.left + box.left, at.top + box.top, at.left + box.right, at.top + box.bottom};
+}
+
+// The red, green and blue of the pixel at (x, y).
+inline std::array<int, 3> pixel_at(const platform::RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
 // The RGBA bytes of `box` (inside `image`), row by row.
 inline std::vector<std::uint8_t> crop(const platform::RgbaImage& image, Box box) {
     std::vector<std::uint8_t> out;
@@ -298,6 +311,14 @@ std::pair<int, Box> find_pixels(const platform::RgbaImage& image, Box area, Matc
     return {count, found};
 }
 
+// The white page in `area` (the whole picture when none) has this width to height.
+inline auto page_of_aspect(double aspect, std::optional<Box> area = std::nullopt) {
+    return [=](const platform::RgbaImage& shot) {
+        const Box page = find_pixels(shot, area.value_or(Box{0, 0, int(shot.width) - 1, int(shot.height) - 1}), white).second;
+        return page.height() > 500 && std::abs(double(page.width()) / page.height() - aspect) < 0.03;
+    };
+}
+
 // Processor time the process used so far (user and system), in clock ticks.
 inline std::optional<long> cpu_ticks(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -324,17 +345,26 @@ inline long idle_ticks_allowed() {
 #endif
 }
 
-// The ticks a program that should be idle uses in 3 s. Its last frames may come late on a
-// busy machine, so up to ten spells are measured until one uses `allowed` at most; a
-// program that keeps drawing uses more in every one. Nothing when the process is gone.
-inline std::optional<long> quiet_spell_ticks(int pid, long allowed) {
+// Processor time a process uses over `span`, in clock ticks. Nothing when it is gone.
+inline std::optional<long> ticks_over(int pid, std::chrono::seconds span) {
+    const auto before = cpu_ticks(pid);
+    std::this_thread::sleep_for(span);
+    const auto after = cpu_ticks(pid);
+    if (!before || !after) return std::nullopt;
+    return *after - *before;
+}
+
+// The ticks a program that should be idle uses in a spell of `span`. Its last frames may
+// come late on a busy machine, so up to `tries` spells are measured until one uses
+// `allowed` at most; a program that keeps drawing uses more in every one. Nothing when the
+// process is gone.
+inline std::optional<long> quiet_spell_ticks(int pid, long allowed, std::chrono::seconds span = std::chrono::seconds(3),
+                                            int tries = 10) {
     long used = 0;
-    for (int i = 0; i < 10; ++i) {
-        const auto before = cpu_ticks(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        const auto after = cpu_ticks(pid);
-        if (!before || !after) return std::nullopt;
-        used = *after - *before;
+    for (int i = 0; i < tries; ++i) {
+        const auto spent = ticks_over(pid, span);
+        if (!spent) return std::nullopt;
+        used = *spent;
         if (used <= allowed) break;
     }
     return used;

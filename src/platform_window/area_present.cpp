@@ -1,4 +1,4 @@
-#include "platform_window/part_present.h"
+#include "platform_window/area_present.h"
 
 #include <imgui.h>
 
@@ -7,13 +7,13 @@
 
 namespace pralune::platform {
 
-std::optional<PartPresent> PartPresent::for_window(SDL_Window* window) {
+std::optional<AreaPresent> AreaPresent::for_window(SDL_Window* window) {
     auto copy = SubBufferCopy::for_window(window);
     if (!copy) return std::nullopt;
-    return PartPresent(*copy);
+    return AreaPresent(*copy);
 }
 
-GlPixelRect PartPresent::clip_to_area(ImDrawData& data, AreaBounds area, int drawable_height) {
+GlPixelRect AreaPresent::clip_to_area(ImDrawData& data, AreaBounds area, int drawable_height) {
     const ImVec2 scale = data.FramebufferScale;
     area = AreaBounds{std::floor(area.left), std::floor(area.top), std::ceil(area.right), std::ceil(area.bottom)};
     for (int n = 0; n < data.CmdListsCount; ++n) {
@@ -30,7 +30,7 @@ GlPixelRect PartPresent::clip_to_area(ImDrawData& data, AreaBounds area, int dra
     return GlPixelRect{left, drawable_height - bottom, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-void PartPresent::show(const GlPixelRect& rect) const {
+void AreaPresent::show(const GlPixelRect& rect) const {
     if (rect.width > 0 && rect.height > 0) copy_.copy(rect);
 }
 

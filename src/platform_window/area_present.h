@@ -12,10 +12,10 @@ struct ImDrawData;
 
 namespace pralune::platform {
 
-class PartPresent {
+class AreaPresent {
 public:
     // Nothing where the renderer cannot show a part.
-    static std::optional<PartPresent> for_window(SDL_Window* window);
+    static std::optional<AreaPresent> for_window(SDL_Window* window);
 
     // Cuts every draw command of the frame to `area` (points, whole pixels outward), so that
     // the renderer skips what lies outside it; gives the area in the drawable's pixels,
@@ -25,7 +25,7 @@ public:
     void show(const GlPixelRect& rect) const;
 
 private:
-    explicit PartPresent(SubBufferCopy copy) : copy_(copy) {}
+    explicit AreaPresent(SubBufferCopy copy) : copy_(copy) {}
     SubBufferCopy copy_;
 };
 

@@ -15,6 +15,7 @@
 #include "platform_window/gl_sub_copy.h"
 #include "platform_window/window_shell.h"
 #include "support/scoped_env.h"
+#include "support/scratch_dir.h"
 #include "window_rig.h"
 
 // Last: Xlib's macros (None, Success) would break the headers above.
@@ -66,7 +67,7 @@ bool glx_can_copy_a_part(const char* display_name) {
     return has;
 }
 
-struct PartRun {
+struct AreaRun {
     std::atomic<bool> shown{false};     // the test saw the first picture
     std::atomic<bool> finished{false};  // the test saw what it waited for, or gave up
     std::atomic<bool> glx{false}, egl{false}, part_copy{false};
@@ -75,9 +76,9 @@ struct PartRun {
 // The whole window blue; once the test has seen it, yellow, in a frame asked for the left
 // half alone.
 struct OneColourApp final : platform::ShellApp {
-    PartRun& run;
+    AreaRun& run;
     bool first = true, asked = false;
-    explicit OneColourApp(PartRun& r) : run(r) {}
+    explicit OneColourApp(AreaRun& r) : run(r) {}
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         if (first) {
             const ContextKind kind = current_context_kind();
@@ -105,7 +106,7 @@ struct OneColourApp final : platform::ShellApp {
     }
 };
 
-TEST(PartPresent, OnlyAGlxContextThatCanCopyAPartShowsTheAreaAlone) {
+TEST(AreaPresent, OnlyAGlxContextThatCanCopyAPartShowsTheAreaAlone) {
     PrivateDisplay display;
     if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     ScopedEnv on_display("DISPLAY", display.name().c_str());
@@ -113,30 +114,26 @@ TEST(PartPresent, OnlyAGlxContextThatCanCopyAPartShowsTheAreaAlone) {
     for (const bool force_egl : {false, true}) {
         SCOPED_TRACE(force_egl ? "SDL_VIDEO_X11_FORCE_EGL=1" : "GLX");
         ScopedEnv egl("SDL_VIDEO_X11_FORCE_EGL", force_egl ? "1" : "0");
-        PartRun run;
-        auto colour_at = [](const platform::RgbaImage& shot, int x, int y) {
-            const std::uint8_t* p = &shot.pixels[(std::size_t(y) * shot.width + x) * 4];
-            return Colour{p[0], p[1], p[2]};
-        };
-        const auto png = std::filesystem::temp_directory_path() / ("pralune_part_" + std::to_string(::getpid()) + ".png");
+        AreaRun run;
+        ScratchDir scratch;
+        const auto png = scratch.path() / "shot.png";
         bool area_changed = false;
         std::optional<Colour> rest;
         std::thread watcher([&] {
-            if (const auto window = find_window(display, ::getpid(), "Part test")) {
+            if (const auto window = find_window(display, ::getpid(), "Area present test")) {
                 run.shown = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
-                    return colour_at(shot, 100, 400) == BLUE && colour_at(shot, 1100, 400) == BLUE;
+                    return pixel_at(shot, 100, 400) == BLUE && pixel_at(shot, 1100, 400) == BLUE;
                 });
                 area_changed = run.shown && wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
-                    if (colour_at(shot, 100, 400) != YELLOW) return false;
-                    rest = colour_at(shot, 1100, 400);
+                    if (pixel_at(shot, 100, 400) != YELLOW) return false;
+                    rest = pixel_at(shot, 1100, 400);
                     return true;
                 });
             }
             run.finished = true;
-            std::filesystem::remove(png);
         });
         platform::WindowOptions options;
-        options.title = "Part test";
+        options.title = "Area present test";
         auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
             return std::unique_ptr<platform::ShellApp>(std::make_unique<OneColourApp>(run));
         });
