@@ -93,9 +93,9 @@ private:
     static XServerCommand xvfb(std::vector<std::string> screens) {
         XServerCommand command{{"Xvfb"}};
         command.argv.insert(command.argv.end(), screens.begin(), screens.end());
-        // -noreset: a server resets when its last client leaves and refuses connections
-        // meanwhile; the program opens and closes the display for its monitor list before it
-        // opens its window, and would find no display then.
+        // -noreset: a server resets when its last client leaves, and drops a client that
+        // connects at that moment: a program starting while the test's tools come and go
+        // (xdotool looking for its window) would find no display.
         command.argv.insert(command.argv.end(), {"-noreset", "-nolisten", "tcp"});
         return command;
     }
