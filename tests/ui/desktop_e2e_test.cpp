@@ -364,13 +364,11 @@ TEST_P(DesktopEitherWay, AProjectorThatDropsOutLeavesTheOperatorsMonitorAndComes
     EXPECT_FALSE(mapped());
     expect_main_has_the_keyboard();
 
+    // Back with no input from the operator; how soon is bench/desktop_return's figure.
     ASSERT_TRUE(run({"xrandr", "--output", "DUMMY1", "--auto", "--right-of", "DUMMY0"}));
-    const auto lit = Clock::now();
     const auto back = wait_for_audience_on(MONITOR_1);
-    const auto took = Clock::now() - lit;
     ASSERT_TRUE(back) << "not full screen on monitor 1 again";
     EXPECT_EQ(*back, audience);
-    EXPECT_LE(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     expect_main_has_the_keyboard();
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
     EXPECT_TRUE(wait_for_main([&](const auto& s) { return crop(s, MONITOR_COMBO) == combo_with_both; }));
