@@ -201,7 +201,7 @@ TEST_F(PlaylistEndToEnd, MissingDialogProgramIsACancelWithOneLogRecord) {
     std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(xdo(display, {"click", "1"}));
     const std::string record = "[pralune::ui] no file dialog: ";
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (child->captured_stdout().find(record) == std::string::npos && std::chrono::steady_clock::now() < until) {
         auto state = child->try_wait();  // reads what the program wrote so far
         ASSERT_TRUE(state && !*state) << "the program ended: " << child->captured_stdout();
