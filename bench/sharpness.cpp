@@ -5,6 +5,7 @@
 //   sharpness SHOT.png LEFT TOP WIDTH HEIGHT     the page found inside that area of a screenshot:
 //                                                the box of its pixels brighter than the black around it
 //   sharpness --crop SHOT.png LEFT TOP WIDTH HEIGHT OUT.png   that page's crop as its own PNG
+//   sharpness --fine-page OUT.pdf     writes a portrait page of small text between hairline rules
 // Prints "WIDTH HEIGHT VARIANCE" of what it measured.
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/image_file.h"
 #include "platform/png_codec.h"
 #include "platform/whole_file.h"
+#include "support/pdf_writer.h"
 
 namespace {
 
@@ -88,9 +92,32 @@ std::optional<Area> parse_area(char** args, const RgbaImage& image) {
     return a;
 }
 
+// A4 in 7 pt text, each line under a rule a quarter of a point thick, with a column of
+// vertical hairlines beside it: what a soft picture loses first.
+bool write_fine_page(const std::string& path) {
+    namespace t = pralune::test;
+    t::PdfPage page;
+    page.width = t::A4_WIDTH;
+    page.height = t::A4_HEIGHT;
+    page.font_size = 7;
+    for (int line = 0; line < 80; ++line) {
+        page.lines.push_back(fmt::format("{:02} The quick brown fox jumps over the lazy dog; 0O 1l| e c a: {}", line + 1,
+                                         "ΣΔ≈≠ {[()]} #%&"));
+        const double y = page.height - 72 - (line + 1) * 8.4 + 1.5;
+        page.boxes.push_back(t::PdfColourBox{72, y, 380, 0.25, {0, 0, 0}, false});
+    }
+    for (int x = 0; x < 24; ++x) {
+        page.boxes.push_back(t::PdfColourBox{470 + x * 2.5, 72, x % 2 ? 0.5 : 0.25, 690, {0.1, 0.1, 0.5}, false});
+    }
+    t::PdfSpec doc;
+    doc.pages.push_back(std::move(page));
+    return t::write_pdf(path, doc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--fine-page") return write_fine_page(argv[2]) ? 0 : 1;
     const bool crop = argc == 8 && std::string(argv[1]) == "--crop";
     char** args = crop ? argv + 1 : argv;
     if (!(argc == 2 || argc == 6 || crop)) {

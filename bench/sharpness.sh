@@ -5,16 +5,28 @@
 # preferences as an operator would); the page's crop on that monitor is measured against
 # the program's own --render-first-page-png and pdftoppm at the crop's size. The measure is
 # the variance of the Laplacian (build/bench/sharpness); the ratio is projector / direct.
+# With --memory it then presents the whole document there and prints the program's resident
+# memory once it has opened, and again after 50 turns (25 pages on, then back).
 # Builds nothing: scripts/build.sh makes the program and build/bench/sharpness.
-#   bench/sharpness.sh [--keep DIR] DOC.pdf PAGE...    (pages counted from 1)
+#   bench/sharpness.sh [--keep DIR] [--memory] DOC.pdf PAGE...    (pages counted from 1)
+#   bench/sharpness.sh --fine-page [...] PAGE...   the document is a page of 7 pt text and hairlines
 # With --keep the crops and the direct renders stay in DIR as PNGs, to be looked at.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PRALUNE_BUILD_DIR:-$here/build}"
 keep=""
-if [ "${1:-}" = "--keep" ]; then keep="$2"; shift 2; fi
-[ $# -ge 2 ] || { echo "usage: bench/sharpness.sh [--keep DIR] DOC.pdf PAGE..." >&2; exit 2; }
-doc="$1"; shift
+memory=""
+fine=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --keep) keep="$2"; shift 2 ;;
+        --memory) memory=1; shift ;;
+        --fine-page) fine=1; shift ;;
+        *) break ;;
+    esac
+done
+[ -n "$fine" ] || { doc="${1:-}"; shift || true; }
+[ $# -ge 1 ] || { echo "usage: bench/sharpness.sh [--keep DIR] [--memory] DOC.pdf|--fine-page PAGE..." >&2; exit 2; }
 for tool in "$build/pralune" "$build/bench/sharpness" "$build/test_programs/x11_grab"; do
     [ -x "$tool" ] || { echo "no $tool: run scripts/build.sh first" >&2; exit 1; }
 done
@@ -39,6 +51,10 @@ for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xorg did not start (see the dummy driver in scripts/setup.sh)" >&2; exit 1; }
 export DISPLAY=":$(head -1 "$scratch/display")"
 [ -n "$keep" ] && mkdir -p "$keep"
+if [ -n "$fine" ]; then
+    doc="$scratch/fine.pdf"
+    "$measure" --fine-page "$doc"
+fi
 
 # The page's crop on the projector once two grabs in a row measure the same: "W H VARIANCE".
 settled_projector() {
@@ -92,3 +108,15 @@ for page in "$@"; do
     awk -v p="$page" -v s="${w}x${h}" -v a="$shown" -v d="$direct" -v q="$poppler" \
         'BEGIN { printf "%-5s %-10s %10.1f %10.1f %6.2f %10.1f %6.2f\n", p, s, a, d, a / d, q, a / q }'
 done
+
+[ -n "$memory" ] || exit 0
+rss() { awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$program_pid/status"; }
+present "$doc"
+settled_projector >/dev/null
+echo "resident MB, presenting $(basename "$doc") on monitor 1: after opening $(rss)"
+for i in $(seq 50); do
+    if [ "$i" -le 25 ]; then xdotool key Right; else xdotool key Left; fi  # 25 pages on and back
+    sleep 0.15
+done
+settled_projector >/dev/null
+echo "resident MB after 50 turns $(rss)"
