@@ -92,7 +92,7 @@ std::optional<Area> parse_area(char** args, const RgbaImage& image) {
     return a;
 }
 
-// A4 in 7 pt text, each line under a rule a quarter of a point thick, with a column of
+// A4 in 7 pt text, each line over a rule a quarter of a point thick, with a column of
 // vertical hairlines beside it: what a soft picture loses first.
 bool write_fine_page(const std::string& path) {
     namespace t = pralune::test;
@@ -103,7 +103,7 @@ bool write_fine_page(const std::string& path) {
     for (int line = 0; line < 80; ++line) {
         page.lines.push_back(fmt::format("{:02} The quick brown fox jumps over the lazy dog; 0O 1l| e c a: {}", line + 1,
                                          "ΣΔ≈≠ {[()]} #%&"));
-        const double y = page.height - 72 - (line + 1) * 8.4 + 1.5;
+        const double y = page.height - 72 - line * 8.4 - 2.5;  // under the baseline, above the next line
         page.boxes.push_back(t::PdfColourBox{72, y, 380, 0.25, {0, 0, 0}, false});
     }
     for (int x = 0; x < 24; ++x) {

@@ -537,6 +537,29 @@ TEST(PagePictures, MadeOncePerViewOfACachedPageAndDroppedWithThePath) {
     EXPECT_EQ(app.seen_pdf_path, *app.controller.current_path);
 }
 
+// A window of another size makes the shown page's picture again at the size it now draws;
+// the old one stands in until then.
+TEST(PagePictures, AResizedWindowMakesThemAgainAtTheNewSize) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(1);
+    rig.frame(10ms);
+    rig.deliver_page(0);
+    rig.frame(20ms);
+    rig.frame(30ms);
+    const auto before = app.page_pictures.picture(0, ui::PictureView::DeskCurrent);
+    ASSERT_TRUE(before);
+    ImGui::GetIO().DisplaySize = ImVec2(1600, 1000);
+    rig.frame(40ms);
+    rig.frame(50ms);
+    rig.frame(60ms);
+    const auto after = app.page_pictures.picture(0, ui::PictureView::DeskCurrent);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(app.page_pictures.has_current(0, ui::PictureView::DeskCurrent));
+    EXPECT_GT((*after)->width(), (*before)->width());
+    EXPECT_EQ(pictures_made(rig.port), (std::vector<std::string>{"page_0_desk", "page_0_desk"}));
+}
+
 // Pictures are made as pages come into the cache, one per frame, the shown page's first,
 // then the next slide's preview, so that turning to a cached page makes nothing.
 TEST(PagePictures, MadeAsPagesArriveOnePerFrameSoATurnMakesNone) {
