@@ -1,11 +1,16 @@
 #include "outputs/lanczos_resize.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "platform/threads.h"
 
 namespace pralune {
 namespace {
@@ -86,28 +91,79 @@ std::uint32_t column_pixel(const float* p, const float* weights, std::uint32_t s
 
 }  // namespace
 
-void resize_lanczos3(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width, std::uint32_t out_height,
-                     std::size_t out_stride) {
-    const LanczosTaps rows = lanczos_taps(source.height, out_height);
-    const LanczosTaps columns = lanczos_taps(source.width, out_width);
-    const std::size_t row_floats = std::size_t(source.width) * 4;
+namespace {
+
+constexpr std::uint32_t LANCZOS_ROWS_PER_RUN = 16;
+
+// Output rows in runs taken from a shared counter, so that several threads make them at
+// once; each keeps its own summed row.
+struct LanczosRows {
+    const RgbaSource* source;
+    const LanczosTaps* rows;
+    const LanczosTaps* columns;
+    std::uint8_t* out;
+    std::uint32_t out_width, out_height;
+    std::size_t out_stride;
+    std::atomic<std::uint32_t>* next_run;
+
+    void run() const {
+        const std::size_t row_floats = std::size_t(source->width) * 4;
+        std::vector<float> summed(row_floats);
+        for (;;) {
+            const std::uint32_t begin = next_run->fetch_add(1) * LANCZOS_ROWS_PER_RUN;
+            if (begin >= out_height) return;
+            for (std::uint32_t y = begin; y < std::min(out_height, begin + LANCZOS_ROWS_PER_RUN); ++y) row(y, summed);
+        }
+    }
+
     // One output row's source rows summed, as floats, then its columns.
-    std::vector<float> summed(row_floats);
-    for (std::uint32_t y = 0; y < out_height; ++y) {
+    void row(std::uint32_t y, std::vector<float>& summed) const {
+        const std::size_t row_floats = summed.size();
         std::fill(summed.begin(), summed.end(), 0.0f);
-        const float* wy = &rows.weights[std::size_t(y) * rows.span];
-        for (std::uint32_t t = 0; t < rows.span; ++t) {
-            const float w = wy[t];
-            if (w == 0.0f) continue;
-            add_weighted_row(summed.data(), source.pixels + std::size_t(rows.first[y] + t) * row_floats, row_floats, w);
+        const float* wy = &rows->weights[std::size_t(y) * rows->span];
+        for (std::uint32_t t = 0; t < rows->span; ++t) {
+            if (wy[t] == 0.0f) continue;
+            add_weighted_row(summed.data(), source->pixels + std::size_t(rows->first[y] + t) * row_floats, row_floats,
+                             wy[t]);
         }
         std::uint8_t* o = out + std::size_t(y) * out_stride;
         for (std::uint32_t x = 0; x < out_width; ++x) {
-            const std::uint32_t pixel = column_pixel(&summed[std::size_t(columns.first[x]) * 4],
-                                                     &columns.weights[std::size_t(x) * columns.span], columns.span);
+            const std::uint32_t pixel = column_pixel(&summed[std::size_t(columns->first[x]) * 4],
+                                                     &columns->weights[std::size_t(x) * columns->span], columns->span);
             std::memcpy(o + std::size_t(x) * 4, &pixel, 4);
         }
     }
+};
+
+// Joins the helpers however the calling thread leaves.
+struct LanczosHelpers {
+    std::vector<std::thread> threads;
+    ~LanczosHelpers() {
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+}  // namespace
+
+void resize_lanczos3(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width, std::uint32_t out_height,
+                     std::size_t out_stride, unsigned threads) {
+    const LanczosTaps rows = lanczos_taps(source.height, out_height);
+    const LanczosTaps columns = lanczos_taps(source.width, out_width);
+    std::atomic<std::uint32_t> next_run{0};
+    const LanczosRows work{&source, &rows, &columns, out, out_width, out_height, out_stride, &next_run};
+    const std::uint32_t runs = (out_height + LANCZOS_ROWS_PER_RUN - 1) / LANCZOS_ROWS_PER_RUN;
+    threads = std::clamp(threads, 1u, std::max(runs, 1u));
+    LanczosHelpers helpers;
+    helpers.threads.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) {
+        // A thread that cannot be started leaves its runs to the others.
+        try {
+            helpers.threads.push_back(platform::spawn_joinable([&work] { work.run(); }));
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work.run();
 }
 
 }  // namespace pralune

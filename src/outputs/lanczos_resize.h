@@ -10,8 +10,9 @@ namespace pralune {
 // (out_width x out_height pixels of R, G, B, 255, rows out_stride bytes apart). For a page
 // shrunk to the size it is shown at: it keeps text as sharp as a render at that size, where
 // the triangle filter's wider tent (resize_triangle) leaves it visibly soft. out_width and
-// out_height are at least 1.
+// out_height are at least 1. `threads` threads, the calling one among them, share the rows;
+// every count gives the same bytes.
 void resize_lanczos3(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width, std::uint32_t out_height,
-                     std::size_t out_stride);
+                     std::size_t out_stride, unsigned threads = 1);
 
 }  // namespace pralune

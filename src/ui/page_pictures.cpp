@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <fmt/format.h>
 
 #include "outputs/rgba_source.h"
@@ -38,7 +39,9 @@ std::vector<std::uint8_t> scaled_page_pixels(const PageImage& image, PixelSize s
         std::copy_n(image.pixels.begin(), out.size(), out.begin());
         return out;
     }
-    resize_lanczos3(*source, out.data(), size.width, size.height, std::size_t(size.width) * 4);
+    // A few threads share the rows: the frame that makes a picture waits for it.
+    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    resize_lanczos3(*source, out.data(), size.width, size.height, std::size_t(size.width) * 4, threads);
     return out;
 }
 

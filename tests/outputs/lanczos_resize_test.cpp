@@ -11,9 +11,9 @@ namespace pralune {
 namespace {
 
 std::vector<std::uint8_t> resized(const std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h,
-                                  std::uint32_t out_w, std::uint32_t out_h) {
+                                  std::uint32_t out_w, std::uint32_t out_h, unsigned threads = 1) {
     std::vector<std::uint8_t> out(std::size_t(out_w) * out_h * 4, 7);
-    resize_lanczos3(RgbaSource{pixels.data(), w, h}, out.data(), out_w, out_h, std::size_t(out_w) * 4);
+    resize_lanczos3(RgbaSource{pixels.data(), w, h}, out.data(), out_w, out_h, std::size_t(out_w) * 4, threads);
     return out;
 }
 
@@ -37,12 +37,24 @@ TEST(LanczosResize, FlatColourStaysFlatAndOpaque) {
     }
 }
 
-TEST(LanczosResize, TheSameSizeKeepsEveryByte) {
+std::vector<std::uint8_t> varied_pixels(std::uint32_t count) {
     std::vector<std::uint8_t> pixels;
-    for (std::uint32_t i = 0; i < 37 * 23; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         pixels.insert(pixels.end(), {std::uint8_t(i * 7), std::uint8_t(i * 13), std::uint8_t(i * 29), 255});
     }
+    return pixels;
+}
+
+TEST(LanczosResize, TheSameSizeKeepsEveryByte) {
+    const auto pixels = varied_pixels(37 * 23);
     EXPECT_EQ(resized(pixels, 37, 23, 37, 23), pixels);
+}
+
+// Rows shared out in runs: a count that does not divide them gives the bytes of one thread.
+TEST(LanczosResize, EveryThreadCountGivesTheSameBytes) {
+    const auto pixels = varied_pixels(128 * 166);
+    const auto alone = resized(pixels, 128, 166, 78, 101);
+    for (const unsigned threads : {2u, 3u, 4u, 64u}) EXPECT_EQ(resized(pixels, 128, 166, 78, 101, threads), alone) << threads;
 }
 
 // Black left half, white right half, shrunk to 0.6: the step stays where it was, within a
