@@ -89,10 +89,6 @@ std::uint32_t column_pixel(const float* p, const float* weights, std::uint32_t s
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::uint32_t LANCZOS_ROWS_PER_RUN = 16;
 
 // Output rows in runs taken from a shared counter, so that several threads make them at
