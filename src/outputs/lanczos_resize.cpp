@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "outputs/weighted_rows.h"
 #include "platform/threads.h"
 
 namespace pralune {
@@ -73,9 +74,16 @@ LanczosTaps lanczos_taps(std::uint32_t source, std::uint32_t destination) {
     return taps;
 }
 
-// sum[i] += w * in[i]: the bulk of the work, made once for AVX2 hosts and once for the rest.
-__attribute__((target_clones("avx2", "default"))) void add_weighted_row(float* sum, const std::uint8_t* in,
-                                                                         std::size_t count, float w) {
+// sum[i] += w * in[i]: the bulk of the work, compiled once for AVX2 hosts and once for the
+// rest and chosen at run time (an ifunc would run before ThreadSanitizer is set up).
+using WeightedRowAdd = void (*)(float* sum, const std::uint8_t* in, std::size_t count, float w);
+
+void add_weighted_row(float* sum, const std::uint8_t* in, std::size_t count, float w) {
+    for (std::size_t i = 0; i < count; ++i) sum[i] += w * static_cast<float>(in[i]);
+}
+
+__attribute__((target("avx2"))) void add_weighted_row_avx2(float* sum, const std::uint8_t* in, std::size_t count,
+                                                            float w) {
     for (std::size_t i = 0; i < count; ++i) sum[i] += w * static_cast<float>(in[i]);
 }
 
@@ -101,6 +109,7 @@ struct LanczosRows {
     std::uint32_t out_width, out_height;
     std::size_t out_stride;
     std::atomic<std::uint32_t>* next_run;
+    WeightedRowAdd add_row;
 
     void run() const {
         const std::size_t row_floats = std::size_t(source->width) * 4;
@@ -119,8 +128,7 @@ struct LanczosRows {
         const float* wy = &rows->weights[std::size_t(y) * rows->span];
         for (std::uint32_t t = 0; t < rows->span; ++t) {
             if (wy[t] == 0.0f) continue;
-            add_weighted_row(summed.data(), source->pixels + std::size_t(rows->first[y] + t) * row_floats, row_floats,
-                             wy[t]);
+            add_row(summed.data(), source->pixels + std::size_t(rows->first[y] + t) * row_floats, row_floats, wy[t]);
         }
         std::uint8_t* o = out + std::size_t(y) * out_stride;
         for (std::uint32_t x = 0; x < out_width; ++x) {
@@ -142,11 +150,13 @@ struct LanczosHelpers {
 }  // namespace
 
 void resize_lanczos3(const RgbaSource& source, std::uint8_t* out, std::uint32_t out_width, std::uint32_t out_height,
-                     std::size_t out_stride, unsigned threads) {
+                     std::size_t out_stride, unsigned threads, VectorLevel level) {
     const LanczosTaps rows = lanczos_taps(source.height, out_height);
     const LanczosTaps columns = lanczos_taps(source.width, out_width);
     std::atomic<std::uint32_t> next_run{0};
-    const LanczosRows work{&source, &rows, &columns, out, out_width, out_height, out_stride, &next_run};
+    const bool avx2 = std::min(level, host_vector_level()) >= VectorLevel::Avx2;
+    const WeightedRowAdd add_row = avx2 ? add_weighted_row_avx2 : add_weighted_row;
+    const LanczosRows work{&source, &rows, &columns, out, out_width, out_height, out_stride, &next_run, add_row};
     const std::uint32_t runs = (out_height + LANCZOS_ROWS_PER_RUN - 1) / LANCZOS_ROWS_PER_RUN;
     threads = std::clamp(threads, 1u, std::max(runs, 1u));
     LanczosHelpers helpers;

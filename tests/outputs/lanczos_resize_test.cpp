@@ -11,9 +11,10 @@ namespace pralune {
 namespace {
 
 std::vector<std::uint8_t> resized(const std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h,
-                                  std::uint32_t out_w, std::uint32_t out_h, unsigned threads = 1) {
+                                  std::uint32_t out_w, std::uint32_t out_h, unsigned threads = 1,
+                                  VectorLevel level = VectorLevel::Sse2) {
     std::vector<std::uint8_t> out(std::size_t(out_w) * out_h * 4, 7);
-    resize_lanczos3(RgbaSource{pixels.data(), w, h}, out.data(), out_w, out_h, std::size_t(out_w) * 4, threads);
+    resize_lanczos3(RgbaSource{pixels.data(), w, h}, out.data(), out_w, out_h, std::size_t(out_w) * 4, threads, level);
     return out;
 }
 
@@ -50,11 +51,14 @@ TEST(LanczosResize, TheSameSizeKeepsEveryByte) {
     EXPECT_EQ(resized(pixels, 37, 23, 37, 23), pixels);
 }
 
-// Rows shared out in runs: a count that does not divide them gives the bytes of one thread.
-TEST(LanczosResize, EveryThreadCountGivesTheSameBytes) {
+// Rows shared out in runs, and the AVX2 path where the host has it: the bytes of the plain
+// path on one thread.
+TEST(LanczosResize, EveryThreadCountAndVectorLevelGivesTheSameBytes) {
     const auto pixels = varied_pixels(128 * 166);
     const auto alone = resized(pixels, 128, 166, 78, 101);
     for (const unsigned threads : {2u, 3u, 4u, 64u}) EXPECT_EQ(resized(pixels, 128, 166, 78, 101, threads), alone) << threads;
+    if (host_vector_level() < VectorLevel::Avx2) GTEST_SKIP() << "this processor has no AVX2";
+    EXPECT_EQ(resized(pixels, 128, 166, 78, 101, 3, VectorLevel::Avx2), alone);
 }
 
 // Black left half, white right half, shrunk to 0.6: the step stays where it was, within a
