@@ -180,20 +180,22 @@ Outcome measure(bool manager, int rounds, std::vector<Series>& out) {
         const auto took = run.projector_round();
         if (!took) {
             std::fprintf(stderr, "desktop_return: round %d: %s\n", i + 1, run.failure().c_str());
-            return Outcome::Failed;
+            break;
         }
         projector.ms.push_back(*took);
         if (!manager) continue;
         const auto again = run.fullscreen_round();
         if (!again) {
             std::fprintf(stderr, "desktop_return: round %d: %s\n", i + 1, run.failure().c_str());
-            return Outcome::Failed;
+            break;
         }
         keeper.ms.push_back(*again);
     }
+    // The rounds before a failed one are still figures.
+    const bool all = projector.ms.size() == std::size_t(rounds) && (!manager || keeper.ms.size() == std::size_t(rounds));
     out.push_back(projector);
     if (manager) out.push_back(keeper);
-    return Outcome::Measured;
+    return all ? Outcome::Measured : Outcome::Failed;
 }
 
 }  // namespace
@@ -205,7 +207,10 @@ int main(int argc, char** argv) {
     }
     std::vector<Series> results;
     Outcome outcome = measure(true, rounds, results);
-    if (outcome == Outcome::Measured) outcome = measure(false, rounds, results);
+    if (outcome != Outcome::NoDesktop) {
+        const Outcome without = measure(false, rounds, results);
+        if (outcome == Outcome::Measured) outcome = without;
+    }
     // 77: no desktop here (Xorg cannot start without root), which ctest reports as skipped.
     if (outcome == Outcome::NoDesktop) return 77;
     std::printf("desktop_return: %d rounds each\n", rounds);
