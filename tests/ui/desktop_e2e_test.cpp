@@ -272,16 +272,16 @@ bool make_red_clip(const std::filesystem::path& out) {
     return ran && ran->first.code == 0 && std::filesystem::file_size(out) > 0;
 }
 
-// V with the real mpv (no vlc on PATH), its video output X11 through a configuration folder
-// of the test's own: the player opens full screen on the audience monitor, SDL's display 1
-// being mpv's screen 1, and the main window stays in view on the other.
+// V with the real mpv (no vlc on PATH) as it comes: an empty configuration folder, so mpv
+// picks its own video output (on a display with only a software renderer its SDL one, which
+// takes no screen number). The player opens full screen on the audience monitor and nowhere
+// on the other, where the main window stays in view.
 TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
     if (!run({"mpv", "--version"})) GTEST_SKIP() << "mpv is not installed";
     const auto clip = scratch.path() / "clip.mkv";
     ASSERT_TRUE(make_red_clip(clip));
     const auto config = scratch.path() / "player-config";
-    std::filesystem::create_directories(config / "mpv");
-    std::ofstream(config / "mpv" / "mpv.conf") << "vo=x11\n";
+    std::filesystem::create_directories(config);
     ASSERT_NO_FATAL_FAILURE(start_with_deck(clip, {"XDG_CONFIG_HOME=" + config.string()}));
     ASSERT_NO_FATAL_FAILURE(attach_video());
     ASSERT_NO_FATAL_FAILURE(open_preferences());
