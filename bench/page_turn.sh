@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # The server picks a free display and names it once it listens.
-Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 3840x1080x24 -noreset -nolisten tcp \
     3>"$scratch/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done

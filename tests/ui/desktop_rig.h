@@ -35,6 +35,11 @@ public:
     }
     ~TwoMonitorDesktop() {
         if (!openbox_) return;
+        // A window manager gone during the test changed the desktop the test checked.
+        if (const auto state = openbox_->try_wait(); !state || *state) {
+            ADD_FAILURE() << "openbox ended during the test" << (state ? "" : ": " + state.error());
+            return;
+        }
         ::kill(openbox_->pid(), SIGTERM);
         openbox_->sleep_until_exit(std::chrono::seconds(5));
         openbox_->kill();
