@@ -16,7 +16,7 @@ case "${1:-}" in --sanitize|--tsan) mode="$1"; shift ;; esac
 tsan_suites=(Channel RenderWorker RenderWorkerSequence ThumbnailWorker ThumbnailHelper DeadWorker Prefetch
              Controller ControllerClose NdiSenderTest NdiRuntimeStart OmtSender OmtBroadcast OmtAnnounce
              UpdateCheck UpdateFetch CheckUpdates ChildProcessSleep PdfiumEngineTest PdfiumBinding
-             ComposePresenterFeed TriangleResize OmtFeed)
+             ComposePresenterFeed TriangleResize LanczosResize OmtFeed)
 tsan_binaries=(test_core test_outputs test_update test_ui)
 if [ "$mode" = --tsan ]; then
   "$here/scripts/build.sh" --tsan --target "${tsan_binaries[@]}"

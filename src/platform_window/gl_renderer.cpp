@@ -127,22 +127,23 @@ void GlRenderer::sync_swaps_of(SDL_Window* window, SDL_GLContext gl) {
 }
 
 TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                                       std::vector<std::uint8_t> rgba) {
+                                       std::vector<std::uint8_t> rgba, TextureScaling scaling) {
     if (rgba.size() < std::size_t(width) * height * 4) rgba.resize(std::size_t(width) * height * 4);
     const bool opaque = unpremultiply_rgba(rgba);
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    // Pages are drawn well below the size they were rendered at: trilinear minification
-    // keeps their text whole, and the smaller levels are cheaper to sample.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Pictures drawn below their size (thumbnails, logos) keep their detail whole with
+    // trilinear minification; one drawn 1:1 needs no mipmaps.
+    const bool mipmapped = scaling == TextureScaling::Mipmapped;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     std::weak_ptr<bool> alive = alive_;
     return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
         // After the renderer is gone the texture went with it.

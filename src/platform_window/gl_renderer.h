@@ -64,7 +64,7 @@ public:
 
     // With a context of the share group current (FramePort::make_texture).
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                               std::vector<std::uint8_t> premultiplied_rgba);
+                               std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
 
     // The main window's frame can be shown in one area alone.
     bool can_present_part() const { return area_present_.has_value(); }

@@ -149,8 +149,8 @@ public:
     }
 
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                               std::vector<std::uint8_t> rgba) override {
-        return renderer_->make_texture(std::move(name), width, height, std::move(rgba));
+                               std::vector<std::uint8_t> rgba, TextureScaling scaling) override {
+        return renderer_->make_texture(std::move(name), width, height, std::move(rgba), scaling);
     }
 
     void request_repaint() override { schedule_.repaint_at(Clock::now()); }
