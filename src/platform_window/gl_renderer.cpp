@@ -65,8 +65,9 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(SDL_W
     if (!gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
     std::unique_ptr<GlRenderer> renderer(new GlRenderer(main_window, gl));
     renderer->make_main_current();
-    // The main window's vertical blank alone paces the loop.
-    SDL_GL_SetSwapInterval(1);
+    renderer->synced_window_ = main_window;
+    renderer->synced_gl_ = gl;
+    renderer->swap_control_ = ask_swap_interval(1);
     renderer->gpu_ = GpuInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION),
                              current_gl_driver_facts()};
     renderer->make_full_level_sampler();
@@ -82,7 +83,6 @@ GlRenderer::~GlRenderer() {
     SDL_GL_DeleteContext(main_gl_);
 }
 
-// Its swaps do not wait for a vertical blank, or each frame of both windows would wait for two.
 std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Window* window) {
     make_main_current();
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -90,11 +90,16 @@ std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Wi
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     if (!gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
     make_current(window, gl);
-    SDL_GL_SetSwapInterval(0);
+    ask_swap_interval(0);
     return gl;
 }
 
 void GlRenderer::delete_window_context(SDL_Window* window, SDL_GLContext gl) {
+    if (gl == synced_gl_) {
+        synced_window_ = nullptr;
+        synced_gl_ = nullptr;
+        swap_control_ = false;
+    }
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(gl);
     make_main_current();
@@ -103,6 +108,23 @@ void GlRenderer::delete_window_context(SDL_Window* window, SDL_GLContext gl) {
 void GlRenderer::make_current(SDL_Window* window, SDL_GLContext gl) { SDL_GL_MakeCurrent(window, gl); }
 
 void GlRenderer::make_main_current() { SDL_GL_MakeCurrent(main_window_, main_gl_); }
+
+bool GlRenderer::ask_swap_interval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0 && SDL_GL_GetSwapInterval() == interval;
+}
+
+void GlRenderer::sync_swaps_of(SDL_Window* window, SDL_GLContext gl) {
+    if (gl == synced_gl_ && window == synced_window_) return;
+    if (synced_gl_) {
+        make_current(synced_window_, synced_gl_);
+        ask_swap_interval(0);
+    }
+    make_current(window, gl);
+    swap_control_ = ask_swap_interval(1);
+    synced_window_ = window;
+    synced_gl_ = gl;
+    make_main_current();
+}
 
 TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                        std::vector<std::uint8_t> rgba, TextureScaling scaling) {
@@ -157,6 +179,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
         area_present_->show(*part);
     } else {
         SDL_GL_SwapWindow(window);
+        if (window == synced_window_ && swap_control_) synced_swap_ = true;
     }
     return shot;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform_window/area_present.h"
@@ -42,13 +43,24 @@ public:
     const GpuInfo& gpu() const { return gpu_; }
     SDL_GLContext main_context() const { return main_gl_; }
 
-    // A context for another window, sharing the main one's objects; current afterwards.
+    // A context for another window, sharing the main one's objects; current afterwards. Its
+    // swaps do not wait for the vertical blank until sync_swaps_of names it.
     std::expected<SDL_GLContext, std::string> make_window_context(SDL_Window* window);
     // Deletes a window's context; the main context is current afterwards, since textures
     // freed after this need a context of the share group.
     void delete_window_context(SDL_Window* window, SDL_GLContext gl);
     void make_current(SDL_Window* window, SDL_GLContext gl);
     void make_main_current();
+
+    // The one window whose swaps wait for the vertical blank (the main one from the start);
+    // every other window's do not, or each frame would wait for several. Leaves the main
+    // context current.
+    void sync_swaps_of(SDL_Window* window, SDL_GLContext gl);
+    SDL_Window* synced_window() const { return synced_window_; }
+    // Whether a swap since the last call waited for the vertical blank: a whole frame shown on
+    // the synced window, where the driver has swap control (Xvfb's and the dummy Xorg's GLX
+    // have none).
+    bool take_synced_swap() { return std::exchange(synced_swap_, false); }
 
     // With a context of the share group current (FramePort::make_texture).
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
@@ -70,6 +82,8 @@ public:
 private:
     GlRenderer(SDL_Window* main_window, SDL_GLContext main_gl) : main_window_(main_window), main_gl_(main_gl) {}
     void make_full_level_sampler();
+    // With the window's context current; true when the driver took the interval.
+    static bool ask_swap_interval(int interval);
 
     SDL_Window* main_window_;
     SDL_GLContext main_gl_;
@@ -79,6 +93,10 @@ private:
     std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
     std::uint64_t texture_serial_ = 0;
     unsigned full_level_sampler_ = 0;
+    SDL_Window* synced_window_ = nullptr;
+    SDL_GLContext synced_gl_ = nullptr;
+    bool swap_control_ = false;  // the synced window's swaps really wait
+    bool synced_swap_ = false;
 };
 
 }  // namespace pralune::platform

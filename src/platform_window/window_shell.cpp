@@ -370,7 +370,7 @@ private:
         if (observer_) timing_.main_updated = Clock::now();
         // A minimised or hidden window shows nothing: it is not drawn, and the GUI's windows,
         // which have no room in it, would ask for the next frame on every frame.
-        const bool unseen = (SDL_GetWindowFlags(main_.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        const bool unseen = !shown(main_.window);
         if (!unseen && window_shows_next_frame()) request_repaint();
         std::optional<Screenshot> shot;
         if (unseen) {
@@ -387,8 +387,37 @@ private:
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
         draw_secondaries(displays_changed);
+        sync_one_swap();
         make_main_current();
+        schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), refresh_period());
         if (observer_) report_timing();
+    }
+
+    static bool shown(SDL_Window* window) {
+        return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    }
+
+    // One swap a frame waits for the vertical blank: the audience window's while it is shown,
+    // so that the room's picture never tears, else the main window's.
+    void sync_one_swap() {
+        for (const auto& [key, sec] : secondaries_) {
+            if (sec.native.window && shown(sec.native.window)) {
+                renderer_->sync_swaps_of(sec.native.window, sec.native.gl);
+                return;
+            }
+        }
+        renderer_->sync_swaps_of(main_.window, main_.gl);
+    }
+
+    // Of the display that holds the synced window; 60 Hz where SDL does not know.
+    Clock::duration refresh_period() const {
+        SDL_Window* window = renderer_->synced_window() ? renderer_->synced_window() : main_.window;
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        const int hz = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                           ? mode.refresh_rate
+                           : 60;
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
     }
 
     void report_timing() {

@@ -318,7 +318,7 @@ TEST_F(Desk, PlayRemoveAndStopWithV) {
     EXPECT_FALSE(app->video_error);
     auto recorded = wait_record(mpv);
     ASSERT_TRUE(recorded);
-    EXPECT_EQ(recorded->args, (std::vector<std::string>{"--screen=0", "--fs", "--fs-screen=0", "--keep-open=no", clip}));
+    EXPECT_EQ(recorded->args, (std::vector<std::string>{"--fs", "--geometry=1920x1080+0+0", "--keep-open=no", clip}));
 
     // The same button, now "Parar video (V)", kills the player and waits for it.
     app->video_error = "Falha anterior";
