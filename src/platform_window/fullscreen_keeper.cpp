@@ -2,36 +2,34 @@
 
 namespace pralune::platform {
 
-void FullscreenKeeper::entered(Clock::time_point now) {
+void FullscreenKeeper::entered(bool moving) {
     asks_ = 0;
-    asked_ = now;
+    awaiting_ = moving ? Awaiting::Move : Awaiting::State;
     withheld_ = true;
 }
 
-FullscreenAsk FullscreenKeeper::look(const FullscreenSeen& seen, Clock::time_point now) {
+FullscreenAsk FullscreenKeeper::look(const FullscreenSeen& seen) {
     // Not shown: nothing to ask until it is mapped again, which is a change of its own.
-    if (!seen.viewable) {
-        if (asked_ && now >= *asked_ + ANSWER_TIME) asked_.reset();
-        return FullscreenAsk::None;
-    }
+    if (!seen.viewable) return FullscreenAsk::None;
     if (seen.fullscreen && seen.in_place) {
-        asks_ = 0;
-        asked_.reset();
+        awaiting_ = Awaiting::Nothing;
         withheld_ = false;
         return FullscreenAsk::None;
     }
-    if (asked_ && now < *asked_ + ANSWER_TIME) return FullscreenAsk::None;
-    asked_.reset();
+    switch (awaiting_) {
+        case Awaiting::State: return FullscreenAsk::None;
+        case Awaiting::Move:
+            // The move is answered; the state is the same ask's second step.
+            if (!seen.in_place) return FullscreenAsk::None;
+            awaiting_ = Awaiting::State;
+            return FullscreenAsk::State;
+        case Awaiting::Nothing: break;
+    }
     if (asks_ >= MAX_ASKS) return FullscreenAsk::None;
     ++asks_;
-    asked_ = now;
     withheld_ = true;
-    return seen.in_place ? FullscreenAsk::State : FullscreenAsk::Refit;
-}
-
-std::optional<FullscreenKeeper::Clock::time_point> FullscreenKeeper::answer_due() const {
-    if (!asked_) return std::nullopt;
-    return *asked_ + ANSWER_TIME;
+    awaiting_ = seen.in_place ? Awaiting::State : Awaiting::Move;
+    return seen.in_place ? FullscreenAsk::State : FullscreenAsk::Move;
 }
 
 }  // namespace pralune::platform
