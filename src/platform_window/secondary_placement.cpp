@@ -9,6 +9,7 @@ SecondaryPlacement::SecondaryPlacement(SDL_Window* window, X11EventHub& hub)
     : window_(window), hub_(&hub), title_(SDL_GetWindowTitle(window)) {
     decorated_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
     managed_ = window_manager_running(window_);
+    hub_->watch(window_);
 }
 
 void SecondaryPlacement::apply(const SecondaryPlace& place, const std::string& title, bool decorated, bool renewed) {

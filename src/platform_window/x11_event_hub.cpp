@@ -18,19 +18,9 @@ X11EventHub::X11EventHub(SDL_Window* any_window) {
     state_atom_ = XInternAtom(display, "_NET_WM_STATE", False);
     wm_check_atom_ = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     int error_base = 0;
-    if (XRRQueryExtension(display, &randr_base_, &error_base)) {
-        // The mask replaces the one SDL chose on the same connection: SDL's output changes stay in it.
-        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    } else {
-        randr_base_ = -1;
-    }
-    // A window manager names its check window on the root when it starts; added to what SDL
-    // selected there.
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, root, &attributes)) {
-        XSelectInput(display, root, attributes.your_event_mask | PropertyChangeMask);
-    }
-    XFlush(display);
+    if (!XRRQueryExtension(display, &randr_base_, &error_base)) randr_base_ = -1;
+    display_ = display;
+    select_root_events();
     SDL_SetEventFilter(&X11EventHub::filter, this);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -41,11 +31,31 @@ X11EventHub::~X11EventHub() {
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
+void X11EventHub::select_root_events() {
+    Display* display = static_cast<Display*>(display_);
+    const Window root = DefaultRootWindow(display);
+    // The mask replaces the one SDL chose on the same connection: SDL's output changes stay in it.
+    if (randr_base_ >= 0) {
+        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+    // A window manager names its check window on the root when it starts; added to what SDL
+    // selected there.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, root, &attributes)) {
+        XSelectInput(display, root, attributes.your_event_mask | PropertyChangeMask);
+    }
+    XFlush(display);
+}
+
 bool X11EventHub::take_monitor_change() { return std::exchange(monitors_changed_, false); }
 bool X11EventHub::take_window_manager_change() { return std::exchange(window_manager_changed_, false); }
 
 void X11EventHub::watch(SDL_Window* window) {
-    if (const auto x = x11_handle(window)) changed_[x->window] = true;
+    const auto x = x11_handle(window);
+    if (!x) return;
+    changed_[x->window] = true;
+    // SDL selects its own RandR events on the root again when it makes a window.
+    select_root_events();
 }
 
 void X11EventHub::forget(SDL_Window* window) {

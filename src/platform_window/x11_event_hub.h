@@ -20,12 +20,14 @@ public:
 
     // The hub is on an X11 connection.
     bool on_x11() const { return on_x11_; }
+
     // Whether the monitors changed since the last call.
     bool take_monitor_change();
     // Whether a window manager started or ended since the last call.
     bool take_window_manager_change();
 
-    // From now on until forgotten; a new window counts as changed.
+    // From now on until forgotten; a new window counts as changed. Called once a window SDL
+    // made is set up.
     void watch(SDL_Window* window);
     void forget(SDL_Window* window);
     // Whether the window's place or window-manager state changed since the last call for it.
@@ -33,8 +35,10 @@ public:
 
 private:
     static int filter(void* self, SDL_Event* event);
+    void select_root_events();
 
     bool on_x11_ = false;
+    void* display_ = nullptr;  // SDL's Display
     int randr_base_ = -1;  // RandR's first event number; -1 without RandR
     unsigned long root_ = 0;
     unsigned long state_atom_ = 0;

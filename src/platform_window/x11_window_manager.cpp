@@ -108,7 +108,9 @@ void move_resize(SDL_Window* window, int left, int top, int width, int height) {
         SDL_SetWindowSize(window, width, height);
         return;
     }
-    // Where the program put it, so that a window manager keeps the place when it maps it.
+    // Where the program put it, so that a window manager keeps the place when it maps it. SDL
+    // pins a window that is not resizable to its size through the least and largest sizes: a
+    // window manager would not resize it past them.
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {
         long supplied = 0;
@@ -118,6 +120,14 @@ void move_resize(SDL_Window* window, int left, int top, int width, int height) {
         hints->y = top;
         hints->width = width;
         hints->height = height;
+        if (hints->flags & PMinSize) {
+            hints->min_width = width;
+            hints->min_height = height;
+        }
+        if (hints->flags & PMaxSize) {
+            hints->max_width = width;
+            hints->max_height = height;
+        }
         XSetWMNormalHints(x->display, x->window, hints);
         XFree(hints);
     }
