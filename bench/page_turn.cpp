@@ -3,8 +3,9 @@
 // monitor, keys and pointer moves sent through XTest (xdotool). Each turn waits until the
 // pages ahead are cached with their textures and the window is idle, then presses the key
 // and times, from the press coming off the event queue, the end of the frame that shows the
-// new page in both windows. Then the pointer moves over the slide in small steps and the
-// frames it causes are timed. Every time is taken once the window system has the picture.
+// new page in both windows. A second pass as many turns long goes back and forth between
+// pages already in the cache with their pictures. Then the pointer moves over the slide in
+// small steps and the frames it causes are timed. Every time is taken once the window system has the picture.
 //   bench/page_turn.sh [--turns N] [--pages N] [--moves N] [--pdf FILE]
 // The script starts its own Xvfb with one 3840x1080 screen and passes --split-screen, which
 // makes it two 1920x1080 monitors: the main window on the left, the audience on the right.
@@ -63,7 +64,8 @@ struct AppState {
     std::uint64_t page = 0;
     std::uint64_t page_count = 0;
     bool presenting = false;
-    bool page_textured = false;  // the current page has its texture, so both windows draw it
+    bool page_textured = false;  // the current page has its pictures, so both windows draw it
+    std::vector<std::uint64_t> pictured;  // the cached pages with all their pictures
     // Nothing left to do in the background: the prefetch window is cached, every cached page
     // has its texture and no render is pending.
     bool settled = false;
@@ -82,10 +84,13 @@ AppState state_of(const pralune::ui::App& app) {
     s.page = c.current_page;
     s.page_count = c.page_count;
     s.presenting = app.presenting;
-    s.page_textured = app.page_textures.contains(c.current_page);
+    s.page_textured = app.page_pictures.complete(c.current_page);
     bool ready = c.loaded && c.pending_renders.empty();
     for (const std::uint64_t p : c.prefetch_pages()) ready = ready && c.page_cache.contains(p);
-    for (const std::uint64_t p : c.page_cache.order()) ready = ready && app.page_textures.contains(p);
+    for (const std::uint64_t p : c.page_cache.order()) {
+        ready = ready && app.page_pictures.complete(p);
+        if (app.page_pictures.complete(p)) s.pictured.push_back(p);
+    }
     s.settled = ready;
     s.laser = c.laser.has_value();
     s.render_width = c.render_width;
@@ -178,8 +183,9 @@ struct SplitPort final : pralune::platform::FramePort {
     pralune::platform::FramePort& port;
     explicit SplitPort(pralune::platform::FramePort& p) : port(p) {}
     pralune::platform::TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                                                  std::vector<std::uint8_t> rgba) override {
-        return port.make_texture(std::move(name), width, height, std::move(rgba));
+                                                  std::vector<std::uint8_t> rgba,
+                                                  pralune::platform::TextureScaling scaling) override {
+        return port.make_texture(std::move(name), width, height, std::move(rgba), scaling);
     }
     void request_repaint() override { port.request_repaint(); }
     void request_repaint_after(std::chrono::milliseconds delay) override { port.request_repaint_after(delay); }
@@ -251,6 +257,7 @@ void print_spread(const char* what, const std::vector<double>& values) {
 struct Turn {
     std::uint64_t from = 0, to = 0;
     bool shown_before = false;
+    bool cached = false;      // the page was in the cache with its pictures when the key went
     double key_to_end = 0;    // the press came off the event queue -> both windows show the page
     double sent_to_end = 0;   // xdotool started -> both windows show the page
     double key_to_main = 0;   // the press came off the event queue -> the main window's picture
@@ -313,6 +320,17 @@ public:
             turn->shown_before = shown_pages[turn->to];
             shown_pages[turn->to] = true;
             turns_.push_back(*turn);
+        }
+        // Back and forth between pages in the cache: back first, to the page shown last.
+        forward = false;
+        for (std::uint64_t i = 0; i < options_.turns; ++i, forward = !forward) {
+            const std::uint64_t page = frames_.at(frames_.count() - 1).state.page;
+            const bool ahead = page == 0 || (forward && page + 1 < state_.page_count);
+            auto turn = turn_page(ahead, page);
+            if (!turn) return std::unexpected(turn.error());
+            if (!turn->cached) return std::unexpected(fmt::format("page {} was not in the cache", turn->to + 1));
+            turn->shown_before = true;
+            cached_turns_.push_back(*turn);
         }
         if (options_.moves > 0) {
             auto moved = move_pointer();
@@ -380,6 +398,14 @@ public:
         print_spread("  GUI and render (to glFinish)", audience_render);
         print_spread("  swap to the window system", audience_show);
         print_spread("xdotool started to the end of that frame", sent);
+        std::vector<double> cached_key, cached_audience;
+        for (const Turn& t : cached_turns_) {
+            cached_key.push_back(t.key_to_end);
+            cached_audience.push_back(t.key_to_audience);
+        }
+        std::printf("%zu more turns between pages in the cache with their pictures:\n", cached_turns_.size());
+        print_spread("key press to the end of the frame, cached page", cached_key);
+        print_spread("key press to the audience window's new picture, cached page", cached_audience);
         if (options_.moves == 0) return;
         std::printf("pointer moving over the slide: %zu frames, %zu with the laser on the slide\n", pointer_.main.size(),
                     pointer_.with_laser);
@@ -395,6 +421,8 @@ private:
         auto settled = frames_.wait_for(frames_.count() - 1, [](const FrameRecord& r) { return r.state.settled; },
                                         "the pages ahead to be cached");
         if (!settled) return std::unexpected(settled.error());
+        const auto& pictured = frames_.at(*settled).state.pictured;
+        const bool cached = std::find(pictured.begin(), pictured.end(), target) != pictured.end();
         if (auto idle = frames_.wait_idle(150ms); !idle) return std::unexpected(idle.error());
         const std::size_t from = frames_.count();
         const Key key = forward ? Key::ArrowRight : Key::ArrowLeft;
@@ -423,6 +451,7 @@ private:
         Turn t;
         t.from = page;
         t.to = target;
+        t.cached = cached;
         t.key_to_end = ms(frame.timing.ended - arrived);
         t.key_to_main = ms(frame.timing.main_done - arrived);
         t.sent_to_end = ms(frame.timing.ended - sent);
@@ -486,6 +515,7 @@ private:
     std::string window_;
     AppState state_;  // when the audience window opened
     std::vector<Turn> turns_;
+    std::vector<Turn> cached_turns_;
     PointerFrames pointer_;
 };
 

@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # The server picks a free display and names it once it listens.
-Xvfb -displayfd 3 -screen 0 3840x1080x24 -nolisten tcp \
+Xvfb -displayfd 3 -screen 0 3840x1080x24 -noreset -nolisten tcp \
     3>"$scratch/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
@@ -49,5 +49,6 @@ row() {
     awk -v what="$1" -v p="$2" -v l="$3" 'BEGIN { printf "  %-34s %7.1f  %7.1f  %5.2f\n", what, p, l, (l > 0 ? p / l : 0) }'
 }
 row "key to the audience's picture" "$(median_of "key press to the audience window's new picture" "$scratch/turns.txt")" "$both"
+row "key to the audience's picture, cached page" "$(median_of "key press to the audience window's new picture, cached page" "$scratch/turns.txt")" "$both"
 row "laser: whole frame, both windows" "$(median_of "whole frame, both windows" "$scratch/turns.txt")" "$both"
 row "key to the main window's picture" "$(median_of "key press to the main window's new picture" "$scratch/turns.txt")" "$main_limit"

@@ -92,15 +92,18 @@ int main(int argc, char** argv) {
     if (!main_w.window || !audience.window) return fail("SDL_CreateWindow");
     main_w.gl = SDL_GL_CreateContext(main_w.window);
     if (!main_w.gl) return fail("SDL_GL_CreateContext");
-    SDL_GL_SetSwapInterval(1);
+    // As the shell does while the audience window is shown: its swap alone waits for the
+    // vertical blank.
+    SDL_GL_SetSwapInterval(0);
     if (one_context) {
         audience.gl = main_w.gl;
+        SDL_GL_MakeCurrent(audience.window, audience.gl);
     } else {
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         audience.gl = SDL_GL_CreateContext(audience.window);
         if (!audience.gl) return fail("SDL_GL_CreateContext (shared)");
-        SDL_GL_SetSwapInterval(0);
     }
+    SDL_GL_SetSwapInterval(1);
 
     // One program, buffer and texture, made in the main context and shared.
     SDL_GL_MakeCurrent(main_w.window, main_w.gl);

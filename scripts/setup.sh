@@ -17,15 +17,59 @@ packages=(
 
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+missing_packages() {
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+}
+
+# Another apt or dpkg run (after a boot, the system's automatic upgrades) holds the package
+# manager's locks, often for minutes: set-up waits for it, up to lock_wait seconds.
+lock_wait=900
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+# The process holding one of the locks (from /proc/locks), with the lock; nothing when free.
+lock_holder() {
+  local file id pid
+  for file in "${apt_locks[@]}"; do
+    [ -e "$file" ] || continue
+    id="$(printf '%02x:%02x:%s' "$(stat -c '%Hd' "$file")" "$(stat -c '%Ld' "$file")" "$(stat -c '%i' "$file")")"
+    pid="$(awk -v id="$id" '$2 != "->" && $6 == id { print $5; exit }' /proc/locks)"
+    [ -n "$pid" ] && { echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null || echo gone)) holds $file"; return; }
+  done
+}
+wait_for_package_manager() {
+  local holder waited=0
+  while holder="$(lock_holder)"; [ -n "$holder" ]; do
+    if [ "$waited" -ge "$lock_wait" ]; then
+      echo "setup: the package manager stayed busy for $lock_wait s ($holder); run set-up again once it is done" >&2
+      exit 1
+    fi
+    [ $((waited % 30)) -eq 0 ] && echo "setup: waiting for the package manager: $holder (up to $lock_wait s)"
+    sleep 2
+    waited=$((waited + 2))
+  done
+}
+
+missing_packages
+if [ "${#missing[@]}" -gt 0 ]; then
+  # A package another run is installing at this moment looks missing: checked again once
+  # that run is done.
+  wait_for_package_manager
+  missing_packages
+fi
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A run that takes the locks between the wait and these is waited for too; apt-get update
+  # does not wait for the lists' lock itself, so it is tried again after the wait.
+  apt_wait=(-o "DPkg::Lock::Timeout=$lock_wait")
+  if ! apt-get "${apt_wait[@]}" update -qq; then
+    [ -n "$(lock_holder)" ] || exit 1
+    wait_for_package_manager
+    apt-get "${apt_wait[@]}" update -qq
+  fi
+  apt-get "${apt_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # PDFium: a pinned build from the npm registry, checked by its sha256. One tarball needs

@@ -16,7 +16,7 @@ case "${1:-}" in --sanitize|--tsan) mode="$1"; shift ;; esac
 tsan_suites=(Channel RenderWorker RenderWorkerSequence ThumbnailWorker ThumbnailHelper DeadWorker Prefetch
              Controller ControllerClose NdiSenderTest NdiRuntimeStart OmtSender OmtBroadcast OmtAnnounce
              UpdateCheck UpdateFetch CheckUpdates ChildProcessSleep PdfiumEngineTest PdfiumBinding
-             ComposePresenterFeed TriangleResize OmtFeed)
+             ComposePresenterFeed TriangleResize LanczosResize OmtFeed)
 tsan_binaries=(test_core test_outputs test_update test_ui)
 if [ "$mode" = --tsan ]; then
   "$here/scripts/build.sh" --tsan --target "${tsan_binaries[@]}"
@@ -30,14 +30,24 @@ xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
-  for n in $(seq 91 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
+  # The server picks a free display and names it once it listens, so test runs of other
+  # checkouts never take the same one. -noreset: a server that resets when its last client
+  # leaves drops a client that connects at that moment.
+  named="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$named" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 600); do
+    [ -s "$named" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
   done
+  if [ ! -s "$named" ]; then
+    echo "test: Xvfb did not start (scripts/setup.sh installs it)" >&2
+    rm -f "$named"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$named")"
+  rm -f "$named"
 fi
 
 dir="$here/build"

@@ -64,12 +64,55 @@ bool has_room(FeedSender& sender, Frame& frame) {
     return false;
 }
 
-// A picture counts as sent only when the sender took it. A refused one (a receiver may
-// have subscribed between ready() and the offer) is offered again as when there is no room.
-bool taken(const std::expected<void, std::string>& sent, Frame& frame) {
-    if (sent) return true;
-    frame.wake(frame.now + REFUSED_RETRY);
+// A refused picture waits for its retry, whatever frames come before it; another picture is
+// offered at once.
+bool retry_due(const SendRetry& retry, std::uint64_t picture, Frame& frame) {
+    if (!retry.next_try || retry.picture != picture || frame.now >= *retry.next_try) return true;
+    frame.wake(*retry.next_try);
     return false;
+}
+
+bool may_offer(FeedSender& sender, const SendRetry& retry, std::uint64_t picture, Frame& frame) {
+    return retry_due(retry, picture, frame) && has_room(sender, frame);
+}
+
+// A picture counts as sent only when the sender took it. A refused one (a receiver may
+// have subscribed between ready() and the offer; an invalid picture, a failing lock) is
+// offered again later, and later each time while the same picture keeps being refused, so
+// that a lasting refusal does not cost frames and compositions on end.
+bool taken(const std::expected<void, std::string>& sent, SendRetry& retry, std::uint64_t picture, Frame& frame) {
+    if (sent) {
+        retry = SendRetry{};
+        return true;
+    }
+    const bool again = retry.next_try && retry.picture == picture;
+    retry.wait = again ? std::min(retry.wait * 2, REFUSED_RETRY_MOST) : REFUSED_RETRY;
+    retry.next_try = frame.now + retry.wait;
+    retry.picture = picture;
+    frame.wake(*retry.next_try);
+    return false;
+}
+
+void put_u64(std::uint8_t* out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// What the audience picture shows, for telling a refused picture from the next one.
+std::uint64_t audience_picture_key(const FeedScene& s) {
+    std::array<std::uint8_t, 60> bytes{};
+    bytes[0] = static_cast<std::uint8_t>((s.logo ? 1 : 0) | (s.black ? 2 : 0) | (s.white ? 4 : 0) |
+                                         (s.laser ? 8 : 0) | (s.preview_path ? 16 : 0));
+    put_u64(&bytes[1], s.logo_generation);
+    put_u64(&bytes[9], s.preview_path ? platform::path_hash(*s.preview_path) : 0);
+    put_u64(&bytes[17], s.current_page);
+    put_u64(&bytes[25], s.generation);
+    put_u64(&bytes[33], s.strokes.size());
+    put_u64(&bytes[41], s.current_stroke.size());
+    if (s.laser) {
+        std::memcpy(&bytes[49], &s.laser->x, sizeof(float));
+        std::memcpy(&bytes[53], &s.laser->y, sizeof(float));
+    }
+    return platform::siphash13_zero_keys(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::expected<void, std::string> send_logo_or_black(FeedSender& sender, Frame& frame) {
@@ -84,9 +127,13 @@ enum class AudienceStep { Logo, Preview, Solid, Page };
 // Gives which case applied; the page case is where the NDI tally is read.
 AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& frame) {
     const FeedScene& s = frame.scene;
+    const std::uint64_t key = audience_picture_key(s);
+    SendRetry& retry = sent.send_retry;
     if (s.logo) {
         if (!sent.logo_sent || sent.logo_generation_sent != s.logo_generation) {
-            if (!has_room(sender, frame) || !taken(send_logo_or_black(sender, frame), frame)) return AudienceStep::Logo;
+            if (!may_offer(sender, retry, key, frame) || !taken(send_logo_or_black(sender, frame), retry, key, frame)) {
+                return AudienceStep::Logo;
+            }
             sent.forget_sent();
             sent.logo_sent = true;
             sent.logo_generation_sent = s.logo_generation;
@@ -103,8 +150,8 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
         const std::uint64_t h = platform::path_hash(*s.preview_path);
         const bool showing = h == sent.preview_hash && !sent.page_sent && !sent.sent_black && !sent.sent_white &&
                              !sent.sent_page;
-        if (!showing && has_room(sender, frame) &&
-            taken(sender.send_picture(*frame.preview(), {}, std::nullopt), frame)) {
+        if (!showing && may_offer(sender, retry, key, frame) &&
+            taken(sender.send_picture(*frame.preview(), {}, std::nullopt), retry, key, frame)) {
             sent.preview_hash = h;
             sent.sent_page.reset();
             sent.page_sent = sent.sent_black = sent.sent_white = false;
@@ -113,8 +160,9 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
     }
     sent.preview_hash = 0;
     if (s.black || s.white) {
-        if ((sent.sent_black != s.black || sent.sent_white != s.white || sent.page_sent) && has_room(sender, frame) &&
-            taken(s.white ? sender.send_white() : sender.send_black(), frame)) {
+        if ((sent.sent_black != s.black || sent.sent_white != s.white || sent.page_sent) &&
+            may_offer(sender, retry, key, frame) &&
+            taken(s.white ? sender.send_white() : sender.send_black(), retry, key, frame)) {
             sent.sent_black = s.black;
             sent.sent_white = s.white;
             sent.page_sent = false;
@@ -125,7 +173,8 @@ AudienceStep audience_picture(FeedSender& sender, AudienceSent& sent, Frame& fra
         return AudienceStep::Page;
     }
     const SharedPageImage page = frame.page(s.current_page);
-    if (page && has_room(sender, frame) && taken(sender.send_picture(*page, frame.overlay_strokes(), s.laser), frame)) {
+    if (page && may_offer(sender, retry, key, frame) &&
+        taken(sender.send_picture(*page, frame.overlay_strokes(), s.laser), retry, key, frame)) {
         sent.sent_page = s.current_page;
         sent.sent_generation = s.generation;
         sent.page_sent = true;
@@ -151,7 +200,7 @@ PresenterKind presenter_kind(const FeedScene& s) {
 
 PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, std::uint64_t& presenter_hash,
                                 std::optional<std::string>& presenter_error, std::vector<std::uint8_t>& canvas,
-                                Frame& frame) {
+                                SendRetry& retry, Frame& frame) {
     const FeedScene& s = frame.scene;
     const PresenterKind kind = presenter_kind(s);
     const bool pages = kind == PresenterKind::Pages;
@@ -167,7 +216,7 @@ PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, s
         current = frame.page(s.current_page);
         if (!current) return PresenterStep::Waiting;
     }
-    if (!has_room(sender, frame)) return PresenterStep::Waiting;
+    if (!may_offer(sender, retry, h, frame)) return PresenterStep::Waiting;
 
     std::expected<void, std::string> sent;
     switch (kind) {
@@ -186,7 +235,7 @@ PresenterStep presenter_picture(FeedSender& sender, const AskedFormat& format, s
         case PresenterKind::Nothing:
         case PresenterKind::Black: sent = sender.send_black(); break;
     }
-    if (taken(sent, frame)) {
+    if (taken(sent, retry, h, frame)) {
         presenter_hash = h;
         presenter_error.reset();
     } else {
@@ -211,6 +260,7 @@ void stop_presenter(Records& r) {
     r.presenter_name.clear();
     r.presenter_error.reset();
     r.presenter_hash = 0;
+    r.presenter_send_retry = SendRetry{};
     r.presenter_canvas = {};
 }
 
@@ -291,14 +341,16 @@ void ndi_presenter(NdiOutputs& r, const FeedSettings& s, const NdiStarter& start
         if (!r.presenter) return;
         r.presenter_name = std::string(s.ndi_presenter_name);
         r.presenter_hash = 0;
+        r.presenter_send_retry = SendRetry{};
         r.presenter_format = s.ndi_format;
     } else if (r.presenter_format != s.ndi_format) {
         (void)r.presenter->configure(s.ndi_format);
         r.presenter_format = s.ndi_format;
         r.presenter_hash = 0;
+        r.presenter_send_retry = SendRetry{};
     }
     if (presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, r.presenter_canvas,
-                          frame) !=
+                          r.presenter_send_retry, frame) !=
         PresenterStep::Unchanged) {
         r.presenter_tally = r.presenter->tally();
     }
@@ -351,17 +403,15 @@ void omt_presenter(OmtOutputs& r, const FeedSettings& s, const OmtStarter& start
         r.presenter_quality = wanted.quality;
         r.presenter_error.reset();
         r.presenter_hash = 0;
+        r.presenter_send_retry = SendRetry{};
     }
     if (!r.presenter) return;
     if (auto e = r.presenter->last_error()) {
         r.presenter_error = std::move(e);
         return;
     }
-    presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, r.presenter_canvas, frame);
-}
-
-void put_u64(std::uint8_t* out, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    presenter_picture(*r.presenter, r.presenter_format, r.presenter_hash, r.presenter_error, r.presenter_canvas,
+                      r.presenter_send_retry, frame);
 }
 
 }  // namespace

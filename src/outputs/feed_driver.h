@@ -80,8 +80,10 @@ struct FeedDriveResult {
     std::optional<std::chrono::steady_clock::time_point> wake_at;
 };
 
-// How soon a refused picture is offered again.
+// How soon a picture is offered again when the sender has no room for it, or first refused
+// it; a picture refused again waits twice as long each time, up to the most.
 inline constexpr std::chrono::milliseconds REFUSED_RETRY{250};
+inline constexpr std::chrono::milliseconds REFUSED_RETRY_MOST{4000};
 // NDI start retries: the first wait and the longest.
 inline constexpr std::chrono::milliseconds START_RETRY_FIRST{1000};
 inline constexpr std::chrono::milliseconds START_RETRY_MOST{30'000};

@@ -13,6 +13,15 @@
 
 namespace pralune {
 
+// When a picture a sender refused is offered again: REFUSED_RETRY after the first refusal,
+// the wait doubling up to REFUSED_RETRY_MOST while the same picture keeps being refused; at
+// once for another picture, and after a start, a reformat or a success.
+struct SendRetry {
+    std::optional<std::chrono::steady_clock::time_point> next_try;  // absent: offer now
+    std::chrono::milliseconds wait{0};                              // the wait last used
+    std::uint64_t picture = 0;                                      // what was refused
+};
+
 // What an audience feed was last handed, so the picture its sender repeats is known: a
 // page, a solid, the logo or the preview. Cleared by every start and reformat.
 struct AudienceSent {
@@ -24,6 +33,7 @@ struct AudienceSent {
     std::uint64_t logo_generation_sent = 0;
     std::uint64_t preview_hash = 0;      // path hash of the preview last sent; 0: none
     std::uint64_t sent_generation = 0;   // document generation of sent_page
+    SendRetry send_retry;
 
     void forget_sent() { *this = AudienceSent{}; }
 };
@@ -40,6 +50,7 @@ struct FeedRecords : AudienceSent {
     AskedFormat audience_format;                  // started or last configured with
     AskedFormat presenter_format;
     std::uint64_t presenter_hash = 0;  // presenter state last sent; 0: none
+    SendRetry presenter_send_retry;
     std::vector<std::uint8_t> presenter_canvas;  // the last presenter picture's pixels, made again in place
 
     FeedRecords() = default;

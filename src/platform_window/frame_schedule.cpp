@@ -26,9 +26,11 @@ void FrameSchedule::keep_drawing(Clock::time_point now) {
 
 std::optional<FrameSchedule::Clock::time_point> FrameSchedule::next_deadline() const {
     std::optional<Clock::time_point> next;
-    for (const auto* list : {&repaints_, &wakes_}) {
-        if (list->empty()) continue;
-        const auto first = *std::min_element(list->begin(), list->end());
+    if (!repaints_.empty()) next = *std::min_element(repaints_.begin(), repaints_.end());
+    // A held frame falls due once the hold ends; wakes are never held.
+    if (held_until_ && (next || area_)) next = next ? std::max(*next, *held_until_) : *held_until_;
+    if (!wakes_.empty()) {
+        const auto first = *std::min_element(wakes_.begin(), wakes_.end());
         if (!next || first < *next) next = first;
     }
     return next;
@@ -48,7 +50,14 @@ std::optional<AreaBounds> FrameSchedule::begin_frame(Clock::time_point now, bool
     area_.reset();
     std::erase_if(repaints_, [&](Clock::time_point t) { return t <= now; });
     if (settle_frames_ > 0 && --settle_frames_ > 0) repaint_at(now);
+    held_until_.reset();
     return only;
+}
+
+void FrameSchedule::end_frame(Clock::time_point began, Clock::time_point now, bool synced, Clock::duration period) {
+    held_until_.reset();
+    if (synced || !(area_ || whole_frame_due(now))) return;
+    if (began + period > now) held_until_ = began + period;
 }
 
 }  // namespace pralune::platform

@@ -1,15 +1,6 @@
 #include "platform_window/window_shell.h"
 
 #include <SDL.h>
-#include <GL/gl.h>
-
-// OpenGL 3.0 and 3.3, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
-extern "C" void glGenerateMipmap(GLenum target);
-extern "C" void glGenSamplers(GLsizei count, GLuint* samplers);
-extern "C" void glDeleteSamplers(GLsizei count, const GLuint* samplers);
-extern "C" void glSamplerParameteri(GLuint sampler, GLenum name, GLint value);
-constexpr GLenum GL_MAJOR_VERSION_QUERY = 0x821B;
-constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -22,15 +13,13 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <utility>
 
 #include "platform_window/frame_schedule.h"
-#include "platform_window/gl_driver_facts.h"
+#include "platform_window/gl_renderer.h"
 #include "platform_window/input_queue.h"
-#include "platform_window/area_present.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/secondary_place.h"
 #include "platform_window/secondary_placement.h"
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_event_hub.h"
-#include "platform_window/x11_sync.h"
 
 namespace pralune::platform {
 
@@ -77,10 +66,9 @@ std::optional<int> gui_button(Uint8 sdl_button) {
     }
 }
 
-// One native window with its own GUI context and its own GL context. All GL contexts are in
-// one share group, so textures, buffers, programs and samplers are common to the windows.
-// Switching one context between two drawables of different sizes costs a software renderer
-// more than drawing both.
+// One native window with its own GUI context and its own GL context (the renderer's; all in
+// one share group). Switching one context between two drawables of different sizes costs a
+// software renderer more than drawing both.
 struct NativeWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
@@ -90,32 +78,22 @@ struct NativeWindow {
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
-    // Leaves no GL context current.
-    void destroy() {
-        if (gui) {
-            ImGuiContext* previous = ImGui::GetCurrentContext();
-            ImGui::SetCurrentContext(gui);
-            if (backends_ready) {
-                SDL_GL_MakeCurrent(window, gl);
-                ImGui_ImplOpenGL3_Shutdown();
-                ImGui_ImplSDL2_Shutdown();
-            }
-            ImGui::DestroyContext(gui);
-            ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
-            gui = nullptr;
+    // Its GL context is current afterwards, where it has one.
+    void destroy_gui(GlRenderer* renderer) {
+        if (!gui) return;
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(gui);
+        if (backends_ready && renderer) {
+            renderer->make_current(window, gl);
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
         }
-        if (gl) {
-            SDL_GL_MakeCurrent(window, nullptr);
-            SDL_GL_DeleteContext(gl);
-        }
-        gl = nullptr;
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
+        ImGui::DestroyContext(gui);
+        ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
+        gui = nullptr;
         backends_ready = false;
     }
 };
-
-constexpr const char* GLSL_VERSION = "#version 130";
 
 class Shell final : public FramePort {
 public:
@@ -139,46 +117,26 @@ public:
                                    "\" video driver started)");
         }
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        // The GUI draws without depth or stencil tests; buffers for them would only cost time
-        // on every frame of a software renderer.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        GlRenderer::choose_context_attributes();
         main_.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         options.inner_width, options.inner_height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!main_.window) return std::unexpected(std::string("SDL_CreateWindow: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(main_.window, options.min_width, options.min_height);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        main_.gl = SDL_GL_CreateContext(main_.window);
-        if (!main_.gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
-        SDL_GL_MakeCurrent(main_.window, main_.gl);
-        // The main window's vertical blank alone paces the loop.
-        SDL_GL_SetSwapInterval(1);
-        auto gl_text = [](GLenum name) {
-            const auto* text = glGetString(name);
-            return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-        };
-        gpu_ = GpuInfo{gl_text(GL_RENDERER), gl_text(GL_VENDOR), gl_text(GL_VERSION), current_gl_driver_facts()};
+        auto renderer = GlRenderer::create(main_.window);
+        if (!renderer) return std::unexpected(renderer.error());
+        renderer_ = std::move(*renderer);
+        main_.gl = renderer_->main_context();
         if (auto made = init_gui(main_); !made) return made;
-        make_full_level_sampler();
-        area_present_ = AreaPresent::for_window(main_.window);
         hub_.emplace(main_.window);
         refresh_monitors();
         displays_changed_ = false;
-        alive_ = std::make_shared<bool>(true);
         return {};
     }
 
-    const GpuInfo& gpu() const { return gpu_; }
-
     std::expected<void, std::string> run(const AppCreator& create) {
         ImGui::SetCurrentContext(main_.gui);
-        app_ = create(*this, gpu_);
+        app_ = create(*this, renderer_->gpu());
         if (!app_) return std::unexpected(std::string("the application could not be created"));
         request_repaint();
         while (!closing_) {
@@ -192,29 +150,8 @@ public:
     }
 
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                               std::vector<std::uint8_t> rgba) override {
-        if (rgba.size() < std::size_t(width) * height * 4) rgba.resize(std::size_t(width) * height * 4);
-        const bool opaque = unpremultiply_rgba(rgba);
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        // Pages are drawn well below the size they were rendered at: trilinear minification
-        // keeps their text whole, and the smaller levels are cheaper to sample.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        std::weak_ptr<bool> alive = alive_;
-        return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
-            // After the renderer is gone the texture went with it.
-            if (alive.expired()) return;
-            const GLuint gl_id = static_cast<GLuint>(tex);
-            glDeleteTextures(1, &gl_id);
-        }, ++texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
+                               std::vector<std::uint8_t> rgba, TextureScaling scaling) override {
+        return renderer_->make_texture(std::move(name), width, height, std::move(rgba), scaling);
     }
 
     void request_repaint() override { schedule_.repaint_at(Clock::now()); }
@@ -257,11 +194,11 @@ private:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;  // nothing of the GUI is ever written to disk
         io.LogFilename = nullptr;
-        SDL_GL_MakeCurrent(win.window, win.gl);
+        renderer_->make_current(win.window, win.gl);
         if (!ImGui_ImplSDL2_InitForOpenGL(win.window, win.gl)) {
             return std::unexpected(std::string("ImGui_ImplSDL2_InitForOpenGL failed"));
         }
-        if (!ImGui_ImplOpenGL3_Init(GLSL_VERSION)) {
+        if (!ImGui_ImplOpenGL3_Init(GlRenderer::GLSL_VERSION)) {
             ImGui_ImplSDL2_Shutdown();
             return std::unexpected(std::string("ImGui_ImplOpenGL3_Init failed"));
         }
@@ -400,7 +337,7 @@ private:
     // False when pointer events are left for the next frames.
     bool begin_frame(NativeWindow& win) {
         ImGui::SetCurrentContext(win.gui);
-        SDL_GL_MakeCurrent(win.window, win.gl);
+        renderer_->make_current(win.window, win.gl);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         const bool all_taken = win.input.take_pointer_frame();
@@ -420,65 +357,12 @@ private:
     // Draws the next frame and one more after it, for what it changes to show.
     void keep_drawing() { schedule_.keep_drawing(Clock::now()); }
 
-    // With `rendered` (measurements) the renderer finishes before the swap, and the time is
-    // noted there.
-    // With `only` (an area in points) the frame is drawn there alone and that part shown
-    // without a swap; the rest of the window keeps the picture it has.
+    // The frame's GUI drawn and presented (GlRenderer::draw).
     std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
                                         Clock::time_point* rendered = nullptr,
                                         const std::optional<AreaBounds>& only = std::nullopt) {
         ImGui::Render();
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(win.window, &w, &h);
-        glViewport(0, 0, w, h);
-        ImDrawData* data = ImGui::GetDrawData();
-        std::optional<GlPixelRect> part;
-        if (only && area_present_) part = AreaPresent::clip_to_area(*data, *only, h);
-        if (part) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(part->x, part->y, part->width, part->height);
-        }
-        glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (part) glDisable(GL_SCISSOR_TEST);
-        ImGui_ImplOpenGL3_RenderDrawData(data);
-        std::optional<Screenshot> shot;
-        if (capture && w > 0 && h > 0) shot = read_back(w, h);
-        if (rendered) {
-            glFinish();
-            *rendered = Clock::now();
-        }
-        if (part) {
-            area_present_->show(*part);
-        } else {
-            SDL_GL_SwapWindow(win.window);
-        }
-        return shot;
-    }
-
-    // Reads the frame just drawn, before the swap; the framebuffer's rows run bottom-up.
-    static Screenshot read_back(int w, int h) {
-        Screenshot shot;
-        shot.width = static_cast<std::uint32_t>(w);
-        shot.height = static_cast<std::uint32_t>(h);
-        const std::size_t row = std::size_t(w) * 4;
-        std::vector<std::uint8_t> raw(row * std::size_t(h));
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-        shot.rgba.resize(raw.size());
-        for (int y = 0; y < h; ++y) {
-            std::copy_n(raw.data() + row * std::size_t(h - 1 - y), row, shot.rgba.data() + row * std::size_t(y));
-        }
-        for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;  // the window is opaque
-        return shot;
-    }
-
-    // Measurements only: the time at which the window's picture is really made and shown.
-    Clock::time_point finished(NativeWindow& win) {
-        glFinish();
-        wait_for_window_system(win.window);
-        return Clock::now();
+        return renderer_->draw(win.window, *ImGui::GetDrawData(), background, capture, rendered, only);
     }
 
     void frame() {
@@ -486,7 +370,8 @@ private:
         const auto started = Clock::now();
         if (observer_) timing_.began = started;
         // Only an area changed: the frame is laid out whole but drawn and shown only there.
-        const std::optional<AreaBounds> only = schedule_.begin_frame(started, !screenshot_wanted_ && area_present_);
+        const std::optional<AreaBounds> only =
+            schedule_.begin_frame(started, !screenshot_wanted_ && renderer_->can_present_part());
         const bool displays_changed = std::exchange(displays_changed_, false);
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
@@ -504,7 +389,7 @@ private:
         if (observer_) timing_.main_updated = Clock::now();
         // A minimised or hidden window shows nothing: it is not drawn, and the GUI's windows,
         // which have no room in it, would ask for the next frame on every frame.
-        const bool unseen = (SDL_GetWindowFlags(main_.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        const bool unseen = !shown(main_.window);
         if (!unseen && window_shows_next_frame()) request_repaint();
         std::optional<Screenshot> shot;
         if (unseen) {
@@ -513,7 +398,7 @@ private:
         } else {
             shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
         }
-        if (observer_) timing_.main_done = finished(main_);
+        if (observer_) timing_.main_done = renderer_->finished(main_.window);
         if (shot) {
             pending_screenshot_ = std::move(shot);
             request_repaint();
@@ -521,8 +406,37 @@ private:
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
         draw_secondaries();
+        sync_one_swap();
         make_main_current();
+        schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), refresh_period());
         if (observer_) report_timing();
+    }
+
+    static bool shown(SDL_Window* window) {
+        return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    }
+
+    // One swap a frame waits for the vertical blank: the audience window's while it is shown,
+    // so that the room's picture never tears, else the main window's.
+    void sync_one_swap() {
+        for (const auto& [key, sec] : secondaries_) {
+            if (sec.native.window && shown(sec.native.window)) {
+                renderer_->sync_swaps_of(sec.native.window, sec.native.gl);
+                return;
+            }
+        }
+        renderer_->sync_swaps_of(main_.window, main_.gl);
+    }
+
+    // Of the display that holds the synced window; 60 Hz where SDL does not know.
+    Clock::duration refresh_period() const {
+        SDL_Window* window = renderer_->synced_window() ? renderer_->synced_window() : main_.window;
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        const int hz = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                           ? mode.refresh_rate
+                           : 60;
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
     }
 
     void report_timing() {
@@ -580,7 +494,9 @@ private:
                 if (sec.wanted.draw) sec.wanted.draw(input);
                 Clock::time_point rendered{};
                 end_frame(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
-                if (observer_) timing_.secondaries.push_back({sec.wanted.key, began, rendered, finished(sec.native)});
+                if (observer_) {
+                    timing_.secondaries.push_back({sec.wanted.key, began, rendered, renderer_->finished(sec.native.window)});
+                }
                 sec.native.touched = !all_taken;
                 sec.drawn_content = sec.wanted.content;
             }
@@ -602,7 +518,7 @@ private:
                                              std::max(1, at.height), flags);
         if (!sec.native.window) return false;
         ImGuiContext* previous = ImGui::GetCurrentContext();
-        if (!make_shared_context(sec.native) || !init_gui(sec.native)) {
+        if (!make_window_context(sec.native) || !init_gui(sec.native)) {
             close_native(sec.native);
             ImGui::SetCurrentContext(previous);
             return false;
@@ -615,17 +531,10 @@ private:
         return true;
     }
 
-    // Its own context, sharing the main one's objects; its swaps do not wait for a vertical
-    // blank, or each frame of both windows would wait for two.
-    bool make_shared_context(NativeWindow& win) {
-        SDL_GL_MakeCurrent(main_.window, main_.gl);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-        win.gl = SDL_GL_CreateContext(win.window);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-        if (!win.gl) return false;
-        SDL_GL_MakeCurrent(win.window, win.gl);
-        SDL_GL_SetSwapInterval(0);
-        return true;
+    bool make_window_context(NativeWindow& win) {
+        auto gl = renderer_->make_window_context(win.window);
+        if (gl) win.gl = *gl;
+        return gl.has_value();
     }
 
     void close_secondary(Secondary& sec) {
@@ -635,46 +544,40 @@ private:
     // The main context is current again afterwards: the textures the window's drawing held
     // are freed after this, and GL calls need a context of the share group.
     void close_native(NativeWindow& win) {
-        win.destroy();
-        if (main_.window && main_.gl) SDL_GL_MakeCurrent(main_.window, main_.gl);
+        win.destroy_gui(renderer_.get());
+        if (win.gl) {
+            renderer_->delete_window_context(win.window, win.gl);
+        } else {
+            renderer_->make_main_current();
+        }
+        win.gl = nullptr;
+        if (win.window) SDL_DestroyWindow(win.window);
+        win.window = nullptr;
     }
 
     void make_main_current() {
-        SDL_GL_MakeCurrent(main_.window, main_.gl);
+        renderer_->make_main_current();
         ImGui::SetCurrentContext(main_.gui);
     }
 
-    // Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
-    void make_full_level_sampler() {
-        GLint major = 0, minor = 0;
-        glGetIntegerv(GL_MAJOR_VERSION_QUERY, &major);
-        glGetIntegerv(GL_MINOR_VERSION_QUERY, &minor);
-        if (major * 10 + minor < 33) return;
-        glGenSamplers(1, &full_level_sampler_);
-        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(full_level_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-
     void teardown() {
-        if (main_.gl && main_.window) SDL_GL_MakeCurrent(main_.window, main_.gl);
+        if (renderer_) renderer_->make_main_current();
         app_.reset();
-        if (main_.gl && main_.window && full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
-        full_level_sampler_ = 0;
         for (auto& [key, sec] : secondaries_) close_secondary(sec);
         secondaries_.clear();
         hub_.reset();
-        main_.destroy();
-        alive_.reset();
+        main_.destroy_gui(renderer_.get());
+        renderer_.reset();  // before the window its context was made for
+        main_.gl = nullptr;
+        if (main_.window) SDL_DestroyWindow(main_.window);
+        main_.window = nullptr;
         if (sdl_started_) SDL_Quit();
         sdl_started_ = false;
     }
 
     NativeWindow main_;
     bool sdl_started_ = false;
-    GpuInfo gpu_;
-    std::shared_ptr<bool> alive_;
+    std::unique_ptr<GlRenderer> renderer_;  // from the main window's start to its end
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::optional<X11EventHub> hub_;  // SDL's event filter, from the start
@@ -685,9 +588,6 @@ private:
     std::vector<std::function<void()>> font_changes_;
     FrameSchedule schedule_;
     std::optional<Screenshot> pending_screenshot_;
-    std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
-    std::uint64_t texture_serial_ = 0;
-    GLuint full_level_sampler_ = 0;
     bool screenshot_wanted_ = false;
     bool close_after_frame_ = false;
     bool closing_ = false;

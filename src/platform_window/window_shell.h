@@ -100,6 +100,12 @@ struct OpaqueDraw {
     std::uint32_t full_level_sampler = 0;  // samples the full-size level alone; 0: the renderer has none
 };
 
+// How a texture is sampled where it is drawn.
+enum class TextureScaling {
+    Mipmapped,  // linear magnification, trilinear minification over mipmaps made once at upload
+    OneToOne,   // linear both ways, no mipmaps: a picture made at the size it is drawn at
+};
+
 // A texture owned by the shell's renderer; freed when the last handle goes.
 class GuiTexture {
 public:
@@ -176,10 +182,11 @@ struct WindowArea {
 class FramePort {
 public:
     virtual ~FramePort() = default;
-    // Makes a texture from premultiplied RGBA pixels (rows top to bottom), edges clamped:
-    // linear magnification, trilinear minification over mipmaps made once here.
+    // Makes a texture from premultiplied RGBA pixels (rows top to bottom), edges clamped,
+    // sampled as `scaling` says.
     virtual TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                                       std::vector<std::uint8_t> premultiplied_rgba) = 0;
+                                       std::vector<std::uint8_t> premultiplied_rgba,
+                                       TextureScaling scaling = TextureScaling::Mipmapped) = 0;
     virtual void request_repaint() = 0;
     virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
     // Asks for a frame in which only `area` of the main window may have changed. Where the

@@ -32,6 +32,7 @@
 #include "ui/layout.h"
 #include "ui/monitors.h"
 #include "ui/network_feeds.h"
+#include "ui/page_pictures.h"
 #include "ui/pen_input.h"
 #include "ui/preferences.h"
 #include "update/update_status.h"
@@ -101,7 +102,7 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     FIELD(newer_release, std::optional<update::Release>)                              \
     FIELD(controller, Controller)                                                     \
     FIELD(render_profile, RenderProfile)                                              \
-    FIELD(page_textures, std::unordered_map<std::uint64_t, platform::TextureHandle>)  \
+    FIELD(page_pictures, PagePictures)                                                \
     FIELD(logo_texture, std::optional<platform::TextureHandle>)                       \
     FIELD(logo_pixels, std::optional<Picture>)                                        \
     FIELD(loaded_logo_path, std::string)                                              \
@@ -131,9 +132,11 @@ struct App final : platform::ShellApp {
 #undef PRALUNE_APP_DECLARE_FIELD
 
     // Plain fields.
-    // Set when a page texture was made in this frame: an upload takes longer than a frame
-    // on software OpenGL, so no frame makes two. Cleared by poll_render_results.
-    bool page_texture_made = false;
+    // Set when a page picture was made in this frame: its resize and upload take a good part
+    // of a frame on software OpenGL, so no frame makes two. Cleared by poll_render_results.
+    bool page_picture_made = false;
+    // The audience window's page box as its last frame saw it (page_pictures.h).
+    std::shared_ptr<PixelSize> audience_drawn_box = std::make_shared<PixelSize>();
     std::optional<std::uint64_t> selected_entry;
     Clock::time_point started_at;
     Clock::time_point last_update_check;

@@ -197,9 +197,9 @@ void apply_cache_size(App& app) {
 void poll_render_results(App& app, platform::FramePort& port) {
     const bool was_loaded = app.controller.loaded;
     app.controller.poll_worker_results([&port] { port.request_repaint(); });
-    prune_page_textures(app.page_textures, app.controller.page_cache);
-    app.page_texture_made = false;
-    if (upload_one_page_texture(app, port)) port.request_repaint();
+    app.page_pictures.retain_cached(app.controller.page_cache);
+    app.page_picture_made = false;
+    if (make_one_page_picture(app, port)) port.request_repaint();
     // The open wrote page 0; once the document is open, record the page actually shown.
     if (!was_loaded && app.controller.loaded) app.controller.save_session();
 }
@@ -259,7 +259,7 @@ void end_loading_transition(App& app) {
 void drop_textures_of_other_path(App& app) {
     const auto& path = app.controller.current_path;
     if (!path || *path == app.seen_pdf_path) return;
-    app.page_textures.clear();
+    app.page_pictures.clear();
     app.seen_pdf_path = *path;
 }
 

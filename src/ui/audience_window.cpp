@@ -58,7 +58,7 @@ bool presenting_started_recently(const std::optional<Clock::time_point>& since, 
 AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_point now) {
     const Controller& c = app.controller;
     AudienceView view;
-    view.page_texture = texture_for_page(app, port, c.current_page);
+    view.page_texture = page_picture(app, port, c.current_page, PictureView::Audience, audience_page_box(app));
     view.laser = c.laser;
     view.black = c.screen_black;
     view.white = c.screen_white;
@@ -70,7 +70,14 @@ AudienceView audience_view(App& app, platform::FramePort& port, Clock::time_poin
     view.strict_fullscreen = app.preferences.strict_fullscreen;
     view.queue = app.audience_queue;
     view.just_started = presenting_started_recently(app.presenting_since, now);
+    view.drawn_box = app.audience_drawn_box;
     return view;
+}
+
+PixelSize audience_page_box(const App& app) {
+    if (app.audience_drawn_box && !app.audience_drawn_box->empty()) return *app.audience_drawn_box;
+    const platform::SecondaryWindow window = audience_window_spec(app);
+    return box_of(float(window.width) - 2 * AUDIENCE_MARGIN, float(window.height) - 2 * AUDIENCE_MARGIN);
 }
 
 platform::SecondaryWindow audience_window_spec(const App& app) {
@@ -113,6 +120,9 @@ std::optional<std::uint64_t> audience_content_key(const AudienceView& v) {
 void show_audience_window(App& app, platform::FramePort& port, Clock::time_point now) {
     if (!app.presenting) {
         app.presenting_since.reset();
+        // The room's pictures go with the window; the next one starts from its own size.
+        app.page_pictures.set_box(PictureView::Audience, {});
+        if (app.audience_drawn_box) *app.audience_drawn_box = {};
         return;
     }
     if (!app.presenting_since) app.presenting_since = now;
@@ -169,8 +179,9 @@ void audience_viewport_ui(const AudienceView& view, const platform::WindowInput&
 }
 
 void audience_content(bool blank, bool logo, const AudienceView& view) {
-    if (blank) return;
     const ImVec2 available = ImGui::GetContentRegionAvail();
+    if (view.drawn_box) *view.drawn_box = box_of(available.x, available.y);
+    if (blank) return;
     if (logo) {
         if (view.logo_texture && *view.logo_texture) audience_slide_image(*view.logo_texture, available);
         return;
@@ -185,13 +196,12 @@ void audience_content(bool blank, bool logo, const AudienceView& view) {
 }
 
 SlideRect audience_slide_image(const platform::TextureHandle& texture, ImVec2 available) {
-    const ImVec2 size = fit_size(static_cast<float>(texture->width()), static_cast<float>(texture->height()), available);
-    const ImVec2 pos = centred_origin(ImGui::GetCursorScreenPos(), available, size);
-    if (size.x > 0 && size.y > 0) {
-        ImGui::SetCursorScreenPos(pos);
-        slide_image(*texture, size);
+    const SlideRect r = picture_rect(*texture, ImGui::GetCursorScreenPos(), available);
+    if (r.width > 0 && r.height > 0) {
+        ImGui::SetCursorScreenPos(ImVec2(r.left, r.top));
+        slide_image(*texture, ImVec2(r.width, r.height));
     }
-    return SlideRect{pos.x, pos.y, size.x, size.y};
+    return r;
 }
 
 SlideRect audience_canvas(const platform::TextureHandle& page, ImVec2 available, const std::vector<PenStroke>& strokes,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform_window/window_shell.h"
 #include "ui/audience_queue.h"
 #include "ui/colors.h"
+#include "ui/page_pictures.h"
 #include "ui/pen_input.h"
 
 namespace pralune::ui {
@@ -32,6 +34,9 @@ struct AudienceView {
     bool strict_fullscreen = true;
     SharedAudienceQueue queue;
     bool just_started = false;  // presenting was switched on less than 0.4 s ago
+    // Written by the window's frame: the box it drew the page into, in pixels, for the
+    // pictures made after it.
+    std::shared_ptr<PixelSize> drawn_box;
 };
 
 inline constexpr float AUDIENCE_STROKE_WIDTH = 5.0f;
@@ -44,6 +49,9 @@ Rgba audience_fill(const AudienceView& view);
 bool presenting_started_recently(const std::optional<std::chrono::steady_clock::time_point>& since,
                                  std::chrono::steady_clock::time_point now);
 AudienceView audience_view(App& app, platform::FramePort& port, std::chrono::steady_clock::time_point now);
+// The box the window draws its page into: what its last frame drew into, else the window's
+// size inside its margins.
+PixelSize audience_page_box(const App& app);
 // Position and size of the chosen monitor (0, 0, 1920 x 1080 past the list), the translated
 // title, full screen and undecorated under "Force Strict Fullscreen".
 platform::SecondaryWindow audience_window_spec(const App& app);

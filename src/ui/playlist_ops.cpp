@@ -48,7 +48,7 @@ bool has_pdf_extension(const std::string& path) {
 }
 
 void drop_document_views(App& app) {
-    app.page_textures.clear();
+    app.page_pictures.clear();
     app.seen_pdf_path.clear();
     app.loading_transition = false;
     app.loading_path.reset();
@@ -104,7 +104,7 @@ void pick_pdfs_and_add(App& app) {
 }
 
 void load_playlist_entry(App& app, std::uint64_t index) {
-    app.page_textures.clear();
+    app.page_pictures.clear();
     app.seen_pdf_path.clear();
     const std::string path = index < app.controller.playlist.size() ? app.controller.playlist[index] : std::string();
     if (!app.controller.open_playlist_item(index)) return;

@@ -85,7 +85,7 @@ void next_slide_block(App& app, FrameContext& frame, float width) {
         // The box keeps its size whether the page is there yet or not, so nothing below moves.
         const ImVec2 box(width, next_slide_box_height(width));
         const ImVec2 start = ImGui::GetCursorScreenPos();
-        if (auto texture = texture_for_page(app, frame.port, *shown.page)) {
+        if (auto texture = page_picture(app, frame.port, *shown.page, PictureView::DeskNext, box_of(box.x, box.y))) {
             audience_slide_image(*texture, box);
         } else {
             ImGui::SetCursorScreenPos(ImVec2(start.x + std::max(0.0f, box.x / 2 - SPINNER_RADIUS),

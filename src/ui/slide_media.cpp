@@ -42,8 +42,13 @@ std::string_view video_button_text(VideoLaunchMode mode, bool player_running) {
 
 VideoLaunch video_launch_for(const App& app, const std::string& video_path) {
     const Preferences& p = app.preferences;
-    return VideoLaunch{p.video_launch_mode, p.prefer_vlc, p.custom_player_path, p.custom_player_args, video_path,
-                       p.target_screen};
+    VideoLaunch launch{p.video_launch_mode, p.prefer_vlc, p.custom_player_path, p.custom_player_args, video_path,
+                       p.target_screen, std::nullopt};
+    if (p.target_screen < app.monitors.size()) {
+        const MonitorInfo& m = app.monitors[p.target_screen];
+        launch.monitor = PlayerMonitor{m.left, m.top, m.width, m.height};
+    }
+    return launch;
 }
 
 platform::ProgramSearch player_search(const App& app) {

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 #include "platform_window/opaque_image.h"
@@ -119,34 +120,50 @@ std::string load_error_hint() {
     return fmt::format("Verifique as bibliotecas {}, PDFium e permissoes da pasta TEMP.", PDFIUM_RUNTIME_LIBRARIES);
 }
 
-std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page) {
-    if (auto found = app.page_textures.find(page); found != app.page_textures.end()) return found->second;
-    SharedPageImage image = app.controller.page_cache.get(page);
-    if (!image || app.page_texture_made) return std::nullopt;
-    app.page_texture_made = true;
-    std::vector<std::uint8_t> pixels(image->pixels.begin(), image->pixels.end());
-    auto texture = port.make_texture(fmt::format("page_{}", page), static_cast<std::uint32_t>(image->width),
-                                     static_cast<std::uint32_t>(image->height), std::move(pixels));
-    app.page_textures[page] = texture;
-    return texture;
+std::optional<platform::TextureHandle> page_picture(App& app, platform::FramePort& port, std::uint64_t page,
+                                                    PictureView view, PixelSize box) {
+    PagePictures& pictures = app.page_pictures;
+    if (box.empty()) return pictures.picture(page, view);
+    pictures.set_box(view, box);
+    if (!pictures.has_current(page, view) && !app.page_picture_made) {
+        if (SharedPageImage image = app.controller.page_cache.get(page)) {
+            app.page_picture_made = true;
+            pictures.make(page, view, *image, port);
+        }
+    }
+    return pictures.picture(page, view);
 }
 
-bool upload_one_page_texture(App& app, platform::FramePort& port) {
+bool make_one_page_picture(App& app, platform::FramePort& port) {
     const std::uint64_t current = app.controller.current_page;
-    std::optional<std::uint64_t> chosen;
+    const PagePictures& pictures = app.page_pictures;
+    // 0 for the current page, then 1, 3, 5... after it and 2, 4, 6... before it.
+    const auto rank = [current](std::uint64_t page) {
+        return page == current ? 0 : page > current ? 2 * (page - current) - 1 : 2 * (current - page);
+    };
+    std::optional<std::pair<std::uint64_t, PictureView>> chosen;
     std::uint64_t chosen_rank = 0;
     std::size_t waiting = 0;
     for (const std::uint64_t page : app.controller.page_cache.order()) {
-        if (app.page_textures.contains(page)) continue;
-        ++waiting;
-        // 0 for the current page, then 1, 3, 5... after it and 2, 4, 6... before it.
-        const std::uint64_t rank = page == current ? 0 : page > current ? 2 * (page - current) - 1 : 2 * (current - page);
-        if (!chosen || rank < chosen_rank) {
-            chosen = page;
-            chosen_rank = rank;
+        for (std::size_t v = 0; v < PICTURE_VIEW_COUNT; ++v) {
+            const auto view = static_cast<PictureView>(v);
+            // The next-slide preview shows a page while the one before it is current.
+            if (pictures.box(view).empty() || (view == PictureView::DeskNext && page == 0)) continue;
+            if (pictures.has_current(page, view)) continue;
+            ++waiting;
+            const std::uint64_t r = rank(view == PictureView::DeskNext ? page - 1 : page) * PICTURE_VIEW_COUNT + v;
+            if (!chosen || r < chosen_rank) {
+                chosen = std::pair(page, view);
+                chosen_rank = r;
+            }
         }
     }
-    if (chosen) texture_for_page(app, port, *chosen);
+    if (chosen && !app.page_picture_made) {
+        if (SharedPageImage image = app.controller.page_cache.get(chosen->first)) {
+            app.page_picture_made = true;
+            app.page_pictures.make(chosen->first, chosen->second, *image, port);
+        }
+    }
     return waiting > 1;
 }
 
@@ -168,16 +185,30 @@ void current_slide_view(App& app, FrameContext& frame) {
     }
     space(10);
     const std::uint64_t page = app.controller.current_page;
-    auto texture = texture_for_page(app, frame.port, page);
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 inner(std::max(0.0f, avail.x - 20), std::max(0.0f, avail.y - 20));
+    auto texture = page_picture(app, frame.port, page, PictureView::DeskCurrent, box_of(inner.x, inner.y));
     if (!texture) {
         rendering_placeholder(frame);
         return;
     }
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const ImVec2 inner(std::max(0.0f, avail.x - 20), std::max(0.0f, avail.y - 20));
     FramedBox box(BoxStyle{margins(10, 10), 8.0f, rgba(7, 10, 12, 255), FRAME_STROKE, inner.x});
     slide_canvas(app, *texture, inner, page);
     box.end();
+}
+
+SlideRect picture_rect(const platform::GuiTexture& texture, ImVec2 start, ImVec2 available) {
+    const PixelSize own{texture.width(), texture.height()};
+    ImVec2 size;
+    if (!own.empty() && fitted_pixels(own, box_of(available.x, available.y)) == own) {
+        size = ImVec2(float(own.width), float(own.height));
+    } else {
+        size = fit_size(float(own.width), float(own.height), available);
+    }
+    // Whole pixels, so that a picture at its own size meets the screen's pixels one to one.
+    const float left = std::round(start.x + std::max(0.0f, (available.x - size.x) / 2));
+    const float top = std::round(start.y + std::max(0.0f, (available.y - size.y) / 2));
+    return SlideRect{left, top, size.x, size.y};
 }
 
 void slide_image(const platform::GuiTexture& texture, ImVec2 size) {
@@ -186,10 +217,10 @@ void slide_image(const platform::GuiTexture& texture, ImVec2 size) {
 
 void slide_canvas(App& app, const platform::TextureHandle& texture, ImVec2 available, std::uint64_t page) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    const ImVec2 size = fit_size(static_cast<float>(texture->width()), static_cast<float>(texture->height()), available);
-    centre_in(start, available, size);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const SlideRect rect{pos.x, pos.y, size.x, size.y};
+    const SlideRect rect = picture_rect(*texture, start, available);
+    const ImVec2 pos(rect.left, rect.top);
+    const ImVec2 size(rect.width, rect.height);
+    ImGui::SetCursorScreenPos(pos);
     CanvasPointer pointer;
     if (size.x > 0 && size.y > 0) {
         slide_image(*texture, size);

@@ -12,21 +12,25 @@
 
 #include "platform_window/window_shell.h"
 #include "ui/frame_context.h"
+#include "ui/page_pictures.h"
 #include "ui/pen_input.h"
 
 namespace pralune::ui {
 
 struct App;
 
-// The texture of a cached page, uploaded once ("page_{n}") and reused while it stays cached.
-std::optional<platform::TextureHandle> texture_for_page(App& app, platform::FramePort& port, std::uint64_t page);
+// The picture of a cached page that `view` draws into `box` (whole pixels). Made now from
+// the cached image when the view has none for that box and no picture was made in this
+// frame; until then another picture of the page stands in, scaled (page_pictures.h).
+std::optional<platform::TextureHandle> page_picture(App& app, platform::FramePort& port, std::uint64_t page,
+                                                    PictureView view, PixelSize box);
 
-// Makes the texture of one cached page that has none, the current page first, then the
-// nearest after it before the nearest before it. Run once per frame as pages come into the
-// cache, so that turning to a cached page finds its texture made and no frame makes two.
-// True when more pages wait for theirs. texture_for_page makes none once one was made in
-// the frame: the page is drawn from the next frame on.
-bool upload_one_page_texture(App& app, platform::FramePort& port);
+// Makes one missing picture of a cached page for a view that is drawn: the current page's
+// first (audience, then desk), then the next slide's preview, then the pages nearest after
+// the current one before the nearest before it. Run once per frame as pages come into the
+// cache or a view's size changes, so that turning to a cached page finds its pictures made
+// and no frame makes two. True when more pictures wait.
+bool make_one_page_picture(App& app, platform::FramePort& port);
 
 void central_panel(App& app, FrameContext& frame);
 void current_slide_view(App& app, FrameContext& frame);
@@ -38,6 +42,10 @@ void paint_pen_stroke(ImDrawList* dl, const std::vector<SlidePoint>& points, Sli
 
 // The largest size of the picture's proportions that fits in `available`.
 ImVec2 fit_size(float width, float height, ImVec2 available);
+// Where a picture goes in `available` from `start`: a picture made for that box (one that
+// fits it and fills one side) at its own size on whole pixels, so that it is drawn 1:1;
+// any other fitted (aspect kept); centred either way.
+SlideRect picture_rect(const platform::GuiTexture& texture, ImVec2 start, ImVec2 available);
 // ImGui::Image of a page or logo; an opaque one is drawn for less with the same pixels,
 // sampled from its full-size level alone where it is drawn at that size or larger.
 void slide_image(const platform::GuiTexture& texture, ImVec2 size);

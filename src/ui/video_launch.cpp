@@ -37,7 +37,7 @@ Launched fullscreen(const VideoLaunch& launch, const platform::ProgramSearch& se
         return std::move(*child);
     }
     if (mpv) {
-        auto child = start(*mpv, mpv_arguments(launch.video_path, launch.screen));
+        auto child = start(*mpv, mpv_arguments(launch.video_path, launch.screen, launch.monitor));
         if (!child) return std::unexpected(format_mpv_launch_error(child.error()));
         return std::move(*child);
     }
@@ -77,7 +77,19 @@ std::vector<std::string> vlc_arguments(const std::string& video_path, std::uint6
             fmt::format("--qt-fullscreen-screennumber={}", screen), video_path};
 }
 
-std::vector<std::string> mpv_arguments(const std::string& video_path, std::uint64_t screen) {
+std::vector<std::string> mpv_arguments(const std::string& video_path, std::uint64_t screen,
+                                       const std::optional<PlayerMonitor>& monitor) {
+    // mpv's outputs read a screen number differently: its X11 ones (gpu, x11, xv) then take
+    // --geometry relative to that screen, and its SDL one (its choice where the display has
+    // only a software renderer) ignores screen numbers and opens on the first monitor. With
+    // the monitor's own place and size and no screen number, every one of them opens the
+    // window over the monitor, and --fs makes it full screen on the monitor it is on, with a
+    // window manager or without one.
+    if (monitor && monitor->left >= 0 && monitor->top >= 0 && monitor->width > 0 && monitor->height > 0) {
+        return {"--fs",
+                fmt::format("--geometry={}x{}+{}+{}", monitor->width, monitor->height, monitor->left, monitor->top),
+                "--keep-open=no", video_path};
+    }
     // --fs-screen picks the monitor only where the window manager can make a window full
     // screen on any monitor; the window is first placed on it with --screen.
     return {fmt::format("--screen={}", screen), "--fs", fmt::format("--fs-screen={}", screen), "--keep-open=no",

@@ -14,6 +14,12 @@
 
 namespace pralune::ui {
 
+// Where the audience monitor lies, in virtual-desktop pixels.
+struct PlayerMonitor {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const PlayerMonitor&) const = default;
+};
+
 // What one launch is given: the video preferences and the current slide's video.
 struct VideoLaunch {
     VideoLaunchMode mode = VideoLaunchMode::Fullscreen;  // a value past the enum acts as Fullscreen
@@ -22,6 +28,7 @@ struct VideoLaunch {
     std::string custom_player_args;  // mode 2: the argument template
     std::string video_path;
     std::uint64_t screen = 0;        // the audience monitor's index, handed to the player as is
+    std::optional<PlayerMonitor> monitor;  // that monitor's place, where the monitor list has it
 };
 
 // A started player to watch (VLC, mpv or the custom program), nothing in the system-default
@@ -33,8 +40,10 @@ std::expected<std::optional<platform::ChildProcess>, std::string> launch_video(
 std::string format_vlc_launch_error(std::string_view error);
 std::string format_mpv_launch_error(std::string_view error);
 
-// VLC's and mpv's arguments after the program, in order.
+// VLC's and mpv's arguments after the program, in order. mpv is placed by the monitor's
+// position where it is known, else by its screen number.
 std::vector<std::string> vlc_arguments(const std::string& video_path, std::uint64_t screen);
-std::vector<std::string> mpv_arguments(const std::string& video_path, std::uint64_t screen);
+std::vector<std::string> mpv_arguments(const std::string& video_path, std::uint64_t screen,
+                                       const std::optional<PlayerMonitor>& monitor = std::nullopt);
 
 }  // namespace pralune::ui

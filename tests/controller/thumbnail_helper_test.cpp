@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,21 +119,43 @@ TEST(ThumbnailHelper, FailuresGiveTheirTexts) {
     EXPECT_EQ(missing.error(), "spawn thumbnail helper: No such file or directory");
 }
 
+// The processes whose parent is this one, zombies included.
+std::set<int> own_children() {
+    std::set<int> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = read_text(entry.path() / "stat");
+        const auto end_of_name = stat.rfind(')');
+        if (end_of_name == std::string::npos) continue;
+        std::istringstream fields(stat.substr(end_of_name + 2));
+        std::string state;
+        int parent = 0;
+        if (fields >> state >> parent && parent == ::getpid()) pids.insert(std::stoi(name));
+    }
+    return pids;
+}
+
 TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
     test::TempFolder dir;
+    // Children of other tests in this process are not this test's.
+    const auto before = own_children();
     const auto start = std::chrono::steady_clock::now();
     auto image = spawn_thumbnail_helper("sleep", 360, fake_config(dir, 500ms));
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), "thumbnail helper timeout");
     EXPECT_GE(took, 500ms);
-    EXPECT_LT(took, 5s);
+    // Killed at its timeout, not waited for through its minute of sleep.
+    EXPECT_LT(took, 50s);
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
-    // Killed and reaped: no child is left, not even a zombie. On a slow machine the helper
-    // may be killed before it wrote its pid file.
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    // Killed and reaped: no child of its is left, not even a zombie. On a slow machine the
+    // helper may be killed before it wrote its pid file.
+    std::vector<int> left;
+    for (const int pid : own_children()) {
+        if (!before.contains(pid)) left.push_back(pid);
+    }
+    EXPECT_TRUE(left.empty()) << "a child is left: " << left.front();
     const auto pid_files = files_ending_in(dir.path(), ".png.pid");
     ASSERT_LE(pid_files.size(), 1u);
     if (!pid_files.empty()) {

@@ -343,15 +343,84 @@ TEST(FeedDriver, PresenterFailureIsShownAndTriedAgainUntilASendSucceeds) {
     rig.frame(2ms);
     EXPECT_EQ(rig.ndi.presenter_error, "NDI: lock corrompido");
     rig.frame(3ms);
-    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none", "NA picture p1",
-                                                     "NP picture p1+none"}))
-        << "both feeds try again";
+    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none"})) << "not before the retry";
+    rig.frame(2ms + REFUSED_RETRY);
+    EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none"})) << "both feeds try again";
     rig.world->send_error.reset();
-    rig.frame(4ms);
+    rig.frame(2ms + 3 * REFUSED_RETRY);
     EXPECT_EQ(rig.calls(), (std::vector<std::string>{"NA picture p1", "NP picture p1+none"}));
     EXPECT_FALSE(rig.ndi.presenter_error);
-    rig.frame(5ms);
+    rig.frame(2ms + 3 * REFUSED_RETRY + 1ms);
     EXPECT_TRUE(rig.calls().empty());
+}
+
+// Both feeds' sends keep failing while the driver runs every 10 ms: each is tried again
+// 250 ms after the first failure, then after waits that double up to 4 s, whatever frames
+// come between; the wake asked for is the next try. A success ends it; another picture, or
+// another format, is tried at once and starts from 250 ms again.
+TEST(FeedDriver, ASendThatKeepsFailingIsTriedAgainAfterWaitsThatDouble) {
+    Rig rig;
+    ndi(rig);
+    rig.presenter_view = true;
+    rig.world->send_error = "NDI: lock corrompido";
+    using Ms = std::chrono::milliseconds;
+    std::vector<Ms> audience_tries, presenter_tries;
+    std::optional<Clock::time_point> wake;
+    Ms at{0};
+    const auto run_until = [&](Ms end) {
+        for (; at <= end; at += 10ms) {
+            const FeedDriveResult result = rig.frame(at);
+            for (const std::string& call : rig.calls()) {
+                const bool offer = call.find(" picture") != std::string::npos || call.ends_with(" black");
+                if (offer && call.starts_with("NA")) audience_tries.push_back(at);
+                if (offer && call.starts_with("NP")) presenter_tries.push_back(at);
+            }
+            if (result.wake_at) wake = result.wake_at;
+        }
+    };
+    run_until(13'000ms);
+    const std::vector<Ms> backoff{0ms, 250ms, 750ms, 1750ms, 3750ms, 7750ms, 11'750ms};
+    EXPECT_EQ(audience_tries, backoff);
+    EXPECT_EQ(presenter_tries, backoff);
+    EXPECT_EQ(wake, rig.t0 + 15'750ms);
+
+    // The send succeeds at its next try, and the feeds are left alone after it.
+    rig.world->send_error.reset();
+    audience_tries.clear();
+    presenter_tries.clear();
+    run_until(17'000ms);
+    EXPECT_EQ(audience_tries, (std::vector<Ms>{15'750ms}));
+    EXPECT_EQ(presenter_tries, (std::vector<Ms>{15'750ms}));
+
+    // Another page is sent; back on the first one, failing again, the waits start from 250 ms.
+    rig.page = 1;
+    audience_tries.clear();
+    presenter_tries.clear();
+    run_until(17'100ms);
+    EXPECT_EQ(audience_tries, (std::vector<Ms>{17'010ms}));
+    rig.world->send_error = "NDI: lock corrompido";
+    rig.page = 0;
+    audience_tries.clear();
+    presenter_tries.clear();
+    run_until(17'800ms);
+    EXPECT_EQ(audience_tries, (std::vector<Ms>{17'110ms, 17'360ms}));
+    EXPECT_EQ(presenter_tries, (std::vector<Ms>{17'110ms, 17'360ms}));
+
+    // Another picture while failing: tried at once, then after 250 ms.
+    rig.black = true;
+    audience_tries.clear();
+    presenter_tries.clear();
+    run_until(18'100ms);
+    EXPECT_EQ(audience_tries, (std::vector<Ms>{17'810ms, 18'060ms}));
+    EXPECT_EQ(presenter_tries, (std::vector<Ms>{17'810ms, 18'060ms}));
+
+    // Another format of the feeds: tried at once.
+    rig.ndi_format = AskedFormat{1280, 720, 30};
+    audience_tries.clear();
+    presenter_tries.clear();
+    run_until(18'120ms);
+    EXPECT_EQ(audience_tries, (std::vector<Ms>{18'110ms}));
+    EXPECT_EQ(presenter_tries, (std::vector<Ms>{18'110ms}));
 }
 
 TEST(FeedDriver, OmtWorkerErrorHoldsTheFeedUntilASettingChanges) {

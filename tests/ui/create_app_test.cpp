@@ -148,7 +148,7 @@ TEST(CreateApp, EveryOwningFieldIsReleasedOnceInTheRequiredOrder) {
     // A new owning field shows up here and has to be given its place.
     const std::vector<std::string> expected{
         "qa_capture_path", "update_receiver", "status_text", "newer_release", "controller", "render_profile",
-        "page_textures", "logo_texture", "logo_pixels", "loaded_logo_path", "seen_pdf_path", "loading_path",
+        "page_pictures", "logo_texture", "logo_pixels", "loaded_logo_path", "seen_pdf_path", "loading_path",
         "thumbnail_jobs", "thumbnail_results", "held_preview_path", "preview_job_path", "preview_pixels",
         "preview_texture", "thumb_textures", "thumbs_requested", "thumbs_failed", "preferences", "monitors",
         "audience_queue", "ndi_outputs", "omt_outputs", "video_error", "video_player"};

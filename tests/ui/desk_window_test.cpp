@@ -118,7 +118,8 @@ TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
     const Box play = find_pixels(*shot, DESK_AREA, play_fill).second;
     const auto idle_button = crop(*shot, play);
 
-    // V starts mpv full screen on the first monitor; the program sees it end.
+    // V starts mpv full screen on the first monitor, placed by its place and size; the program
+    // sees it end.
     (void)xdo({"windowfocus", "--sync", *window});
     ASSERT_TRUE(xdo({"key", "v"}));
     // Its command line is read at first sight: the clip lasts a second.
@@ -131,7 +132,7 @@ TEST(DeskWindow, PortraitPreviewThenAVideoPlayedToItsEndInMpv) {
         if (player_command.empty()) std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(players.size(), 1u);
-    EXPECT_EQ(player_command, (std::vector<std::string>{*mpv, "--screen=0", "--fs", "--fs-screen=0", "--keep-open=no", clip.string()}));
+    EXPECT_EQ(player_command, (std::vector<std::string>{*mpv, "--fs", "--geometry=1920x1080+0+0", "--keep-open=no", clip.string()}));
     EXPECT_TRUE(gone_within(players[0], 60s));
     // "Tocar fullscreen (V)" again, exactly as before.
     EXPECT_TRUE(wait_for([&](const platform::RgbaImage& s) { return crop(s, play) == idle_button; }));

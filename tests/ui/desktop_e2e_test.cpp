@@ -3,7 +3,7 @@
 // chosen in the preferences while the main window keeps the keyboard, choosing another
 // monitor moves it, it is held full screen, and closing it through the window manager ends
 // presenting; the main window's "Always on Top"; a projector that drops out and comes back;
-// a minimised main window that sleeps.
+// a minimised main window that sleeps, and one behind which a playing video is paced.
 #include "desktop_fixture.h"
 
 namespace pralune::test {
@@ -58,16 +58,16 @@ bool make_red_clip(const std::filesystem::path& out) {
     return ran && ran->first.code == 0 && std::filesystem::file_size(out) > 0;
 }
 
-// V with the real mpv (no vlc on PATH), its video output X11 through a configuration folder
-// of the test's own: the player opens full screen on the audience monitor, SDL's display 1
-// being mpv's screen 1, and the main window stays in view on the other.
+// V with the real mpv (no vlc on PATH) as it comes: an empty configuration folder, so mpv
+// picks its own video output (on a display with only a software renderer its SDL one, which
+// takes no screen number). The player opens full screen on the audience monitor and nowhere
+// on the other, where the main window stays in view.
 TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
     if (!run({"mpv", "--version"})) GTEST_SKIP() << "mpv is not installed";
     const auto clip = scratch.path() / "clip.mkv";
     ASSERT_TRUE(make_red_clip(clip));
     const auto config = scratch.path() / "player-config";
-    std::filesystem::create_directories(config / "mpv");
-    std::ofstream(config / "mpv" / "mpv.conf") << "vo=x11\n";
+    std::filesystem::create_directories(config);
     ASSERT_NO_FATAL_FAILURE(start_with_deck(clip, {"XDG_CONFIG_HOME=" + config.string()}));
     ASSERT_NO_FATAL_FAILURE(attach_video());
     ASSERT_NO_FATAL_FAILURE(open_preferences());
@@ -233,6 +233,33 @@ TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysSt
     ASSERT_TRUE(xdo({"windowfocus", "--sync", audience, "key", "Right"}));
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, TALL));
     EXPECT_TRUE(covers(audience, MONITOR_1));
+}
+
+// While a video plays the program asks for a frame on every frame. With the main window
+// minimised and no audience window no swap is shown, so nothing on screen paces them: the
+// loop is paced at about the display's refresh rate. A loop that draws as fast as it can
+// uses a whole core (thousands of frames a second); a paced one a small part of one.
+TEST_F(DesktopWithOpenbox, AVideoPlayingBehindAMinimisedMainWindowIsPacedNotSpun) {
+    ASSERT_NO_FATAL_FAILURE(start_with_deck());
+    ASSERT_NO_FATAL_FAILURE(attach_video());
+    std::ofstream(vlc.string() + ".stay") << "";  // plays until stopped
+    ASSERT_TRUE(xdo({"key", "v"}));
+    const auto played = wait_record(vlc, 30s);
+    ASSERT_TRUE(played);
+    ASSERT_TRUE(xdo({"windowminimize", "--sync", main_window}));
+
+    const auto span = 10s;
+    // 30 % of a core over 10 s (60 % under AddressSanitizer, where each frame costs more);
+    // measured here: 2 to 3 %, against all of a core unpaced.
+#if defined(__SANITIZE_ADDRESS__)
+    const long allowed = ::sysconf(_SC_CLK_TCK) * 10 * 6 / 10;
+#else
+    const long allowed = ::sysconf(_SC_CLK_TCK) * 10 * 3 / 10;
+#endif
+    const auto used = quiet_spell_ticks(program->pid(), allowed, span, 3);
+    ASSERT_TRUE(used);
+    EXPECT_LE(*used, allowed) << "ticks in 10 s with the video playing behind the minimised window";
+    EXPECT_TRUE(running(played->pid)) << "the video stopped";
 }
 
 TEST_F(DesktopWithOpenbox, AlwaysOnTopSetsAndClearsTheAboveState) {

@@ -33,7 +33,15 @@ public:
         }
         if (window_manager) start_openbox(scratch);
     }
-    ~TwoMonitorDesktop() { stop_openbox(); }
+    ~TwoMonitorDesktop() {
+        if (!openbox_) return;
+        // A window manager gone during the test changed the desktop the test checked.
+        if (const auto state = openbox_->try_wait(); !state || *state) {
+            ADD_FAILURE() << "openbox ended during the test" << (state ? "" : ": " + state.error());
+            return;
+        }
+        stop_openbox();
+    }
     TwoMonitorDesktop(const TwoMonitorDesktop&) = delete;
     TwoMonitorDesktop& operator=(const TwoMonitorDesktop&) = delete;
 

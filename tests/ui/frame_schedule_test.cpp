@@ -66,5 +66,59 @@ TEST(FrameSchedule, AnAreaAloneIsDrawnAloneAndJoinsTheOthersAskedBeforeTheFrame)
     }
 }
 
+// Frames asked for on every frame (a video playing) with no swap that waits for the vertical
+// blank are held to one a refresh period; a synced swap spaced them already; a frame after a
+// quiet spell, and wakes, are never held.
+TEST(FrameSchedule, FramesThatFollowOneAnotherAreSpacedByTheRefreshUnlessASwapWaited) {
+    const auto period = 16ms;
+    struct Case {
+        const char* what;
+        bool asked_again;  // the frame asks for the next one before it ends
+        bool synced;
+        std::optional<std::chrono::milliseconds> next_at;  // the next frame's deadline after T0
+    };
+    for (const Case c : {Case{"following, no swap waited", true, false, 16ms},
+                         Case{"following, the swap waited", true, true, 1ms},
+                         Case{"after a quiet spell", false, false, std::nullopt}}) {
+        SCOPED_TRACE(c.what);
+        FrameSchedule s;
+        s.repaint_at(T0);
+        ASSERT_TRUE(s.frame_due(T0));
+        s.begin_frame(T0, true);
+        if (c.asked_again) s.repaint_at(T0 + 1ms);
+        s.end_frame(T0, T0 + 5ms, c.synced, period);
+        if (!c.next_at) {
+            EXPECT_FALSE(s.next_deadline());
+            s.repaint_at(T0 + 7ms);  // a key, a result: drawn at once
+            EXPECT_TRUE(s.frame_due(T0 + 7ms));
+            continue;
+        }
+        EXPECT_EQ(s.next_deadline(), T0 + *c.next_at);
+        EXPECT_EQ(s.frame_due(T0 + 5ms), c.synced) << "the frame ended at 5 ms";
+        EXPECT_TRUE(s.frame_due(T0 + 16ms));
+    }
+
+    // A frame slower than the period is followed at once; wakes and areas wait for nothing
+    // but their own time and the hold.
+    FrameSchedule slow;
+    slow.repaint_at(T0);
+    slow.begin_frame(T0, true);
+    slow.repaint_at(T0);
+    slow.end_frame(T0, T0 + 40ms, false, period);
+    EXPECT_TRUE(slow.frame_due(T0 + 40ms));
+
+    FrameSchedule held;
+    held.repaint_at(T0);
+    held.begin_frame(T0, true);
+    held.repaint_area({0, 0, 10, 10});
+    held.wake_at(T0 + 2ms);
+    held.end_frame(T0, T0 + 1ms, false, period);
+    EXPECT_EQ(held.next_deadline(), T0 + 2ms);
+    EXPECT_TRUE(held.take_wakes(T0 + 2ms));
+    EXPECT_FALSE(held.frame_due(T0 + 2ms));
+    EXPECT_EQ(held.next_deadline(), T0 + 16ms);
+    EXPECT_TRUE(held.frame_due(T0 + 16ms));
+}
+
 }  // namespace
 }  // namespace pralune::test

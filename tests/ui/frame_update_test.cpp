@@ -512,7 +512,16 @@ TEST(Logo, StatesOfTheLogoPath) {
     EXPECT_EQ(app.logo_generation, 3u);
 }
 
-TEST(PageTextures, UploadedOncePerCachedPageAndDroppedWithThePath) {
+// The names of the page pictures made so far, in order.
+std::vector<std::string> pictures_made(const FakePort& port) {
+    std::vector<std::string> names;
+    for (const auto& t : port.textures) {
+        if (t.name.starts_with("page_")) names.push_back(t.name);
+    }
+    return names;
+}
+
+TEST(PagePictures, MadeOncePerViewOfACachedPageAndDroppedWithThePath) {
     AppRig rig;
     ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
     rig.deliver_open(3);
@@ -520,19 +529,40 @@ TEST(PageTextures, UploadedOncePerCachedPageAndDroppedWithThePath) {
     rig.deliver_page(0);
     rig.frame(20ms);
     rig.frame(30ms);
-    const auto uploads = std::count_if(rig.port.textures.begin(), rig.port.textures.end(),
-                                       [](const auto& t) { return t.name == "page_0"; });
-    EXPECT_EQ(uploads, 1);
-    EXPECT_TRUE(app.page_textures.contains(0));
+    EXPECT_EQ(pictures_made(rig.port), std::vector<std::string>{"page_0_desk"});
+    EXPECT_TRUE(app.page_pictures.contains(0));
     app.controller.open_pdf(rig.pdf("other.pdf"));
     rig.frame(40ms);
-    EXPECT_TRUE(app.page_textures.empty());
+    EXPECT_TRUE(app.page_pictures.empty());
     EXPECT_EQ(app.seen_pdf_path, *app.controller.current_path);
 }
 
-// Pages are uploaded as they come into the cache, one per frame, the shown page first, so
-// that turning to a cached page uploads nothing.
-TEST(PageTextures, MadeAsPagesArriveOnePerFrameSoATurnUploadsNothing) {
+// A window of another size makes the shown page's picture again at the size it now draws;
+// the old one stands in until then.
+TEST(PagePictures, AResizedWindowMakesThemAgainAtTheNewSize) {
+    AppRig rig;
+    ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
+    rig.deliver_open(1);
+    rig.frame(10ms);
+    rig.deliver_page(0);
+    rig.frame(20ms);
+    rig.frame(30ms);
+    const auto before = app.page_pictures.picture(0, ui::PictureView::DeskCurrent);
+    ASSERT_TRUE(before);
+    ImGui::GetIO().DisplaySize = ImVec2(1600, 1000);
+    rig.frame(40ms);
+    rig.frame(50ms);
+    rig.frame(60ms);
+    const auto after = app.page_pictures.picture(0, ui::PictureView::DeskCurrent);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(app.page_pictures.has_current(0, ui::PictureView::DeskCurrent));
+    EXPECT_GT((*after)->width(), (*before)->width());
+    EXPECT_EQ(pictures_made(rig.port), (std::vector<std::string>{"page_0_desk", "page_0_desk"}));
+}
+
+// Pictures are made as pages come into the cache, one per frame, the shown page's first,
+// then the next slide's preview, so that turning to a cached page makes nothing.
+TEST(PagePictures, MadeAsPagesArriveOnePerFrameSoATurnMakesNone) {
     AppRig rig;
     ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
     rig.deliver_open(3);
@@ -540,31 +570,24 @@ TEST(PageTextures, MadeAsPagesArriveOnePerFrameSoATurnUploadsNothing) {
     rig.deliver_page(2);
     rig.deliver_page(1);
     rig.deliver_page(0);
-    const auto made = [&] {
-        std::vector<std::string> names;
-        for (const auto& t : rig.port.textures) {
-            if (t.name.starts_with("page_")) names.push_back(t.name);
-        }
-        return names;
-    };
     rig.frame(20ms);
-    EXPECT_EQ(made(), std::vector<std::string>{"page_0"});
+    EXPECT_EQ(pictures_made(rig.port), std::vector<std::string>{"page_0_desk"});
     EXPECT_GT(rig.port.repaints_now, 0);
-    rig.frame(30ms);
-    rig.frame(40ms);
-    EXPECT_EQ(made(), (std::vector<std::string>{"page_0", "page_1", "page_2"}));
+    for (const auto at : {30ms, 40ms, 50ms, 60ms}) rig.frame(at);
+    EXPECT_EQ(pictures_made(rig.port),
+              (std::vector<std::string>{"page_0_desk", "page_1_next", "page_1_desk", "page_2_next", "page_2_desk"}));
 
     platform::WindowInput right;
     right.keys_pressed = {platform::Key::ArrowRight};
-    rig.frame(50ms, right);
-    rig.frame(60ms, right);
+    rig.frame(70ms, right);
+    rig.frame(80ms, right);
     EXPECT_EQ(app.controller.current_page, 2u);
-    EXPECT_EQ(made().size(), 3u);
+    EXPECT_EQ(pictures_made(rig.port).size(), 5u);
 }
 
-// From the middle of a deck: the shown page, then the one after it (the next-slide
-// preview), then the one before.
-TEST(PageTextures, TheNextPageIsMadeBeforeThePreviousOne) {
+// From the middle of a deck: the shown page, then the one after it (in the preview, then
+// as the next current page), then the one before.
+TEST(PagePictures, TheNextPageIsMadeBeforeThePreviousOne) {
     AppRig rig;
     ui::App& app = rig.create({"pralune", "--pdf", rig.pdf("deck.pdf")});
     rig.deliver_open(3);
@@ -573,12 +596,9 @@ TEST(PageTextures, TheNextPageIsMadeBeforeThePreviousOne) {
     rig.deliver_page(0);
     rig.deliver_page(1);
     rig.deliver_page(2);
-    for (const auto at : {20ms, 30ms, 40ms}) rig.frame(at);
-    std::vector<std::string> names;
-    for (const auto& t : rig.port.textures) {
-        if (t.name.starts_with("page_")) names.push_back(t.name);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"page_1", "page_2", "page_0"}));
+    for (const auto at : {20ms, 30ms, 40ms, 50ms, 60ms}) rig.frame(at);
+    EXPECT_EQ(pictures_made(rig.port),
+              (std::vector<std::string>{"page_1_desk", "page_2_next", "page_2_desk", "page_0_desk", "page_1_next"}));
 }
 
 TEST(Input, KeysStepPagesAndCutsAndTheAudienceQueueIsDrained) {

@@ -277,7 +277,8 @@ TEST(LoadEntry, BlackCutUnlessAReadyPreviewOfThatPathIsShown) {
         app.preferences.show_next_preview_while_loading = c.show_preview;
         app.held_preview_path = std::string_view(c.held) == "self" ? path : std::string_view(c.held) == "other" ? "/x.pdf" : "";
         if (c.pixels) app.preview_pixels = ui::Picture{1, 1, {0, 0, 0, 255}};
-        app.page_textures[0] = rig.port.make_texture("page_0", 1, 1, {});
+        app.page_pictures.set_box(ui::PictureView::DeskCurrent, {1, 1});
+        app.page_pictures.make(0, ui::PictureView::DeskCurrent, PageImage{{255, 255, 255, 255}, 1, 1}, rig.port);
         app.seen_pdf_path = "/before.pdf";
         ui::load_playlist_entry(app, 1);
         SCOPED_TRACE(::testing::Message() << c.cut << c.show_preview << c.held << c.pixels);
@@ -285,7 +286,7 @@ TEST(LoadEntry, BlackCutUnlessAReadyPreviewOfThatPathIsShown) {
         EXPECT_TRUE(app.loading_transition);
         EXPECT_EQ(app.loading_path, path);
         EXPECT_EQ(app.selected_entry, 1u);
-        EXPECT_TRUE(app.page_textures.empty());
+        EXPECT_TRUE(app.page_pictures.empty());
         EXPECT_TRUE(app.seen_pdf_path.empty());
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -125,43 +126,61 @@ TEST_F(Desk, NextSlideBoxHoldsItsPlaceAndFitsThePage) {
     EXPECT_TRUE(std::find(rig.port.repaints_after.begin(), rig.port.repaints_after.end(), 33ms) !=
                 rig.port.repaints_after.end());
 
-    // A landscape page fills the box, a portrait one its height; nothing below moves.
+    // A landscape page fills the box, a portrait one its height; nothing below moves. Each
+    // is drawn 1:1 from a picture made at that size in whole pixels, with no mipmaps.
     const float width = 370 - 16 - 16 - 24;
+    const float height = std::floor(width * 0.5625f);
     rig.deliver_page(1, 0, 1600, 900);
     rig.deliver_page(2, 0, 300, 600);
-    frame();
-    frame();
-    ASSERT_TRUE(app->page_textures.contains(1));
-    const auto wide = image_in(desk_window(), app->page_textures.at(1)->gui_id());
+    const auto preview_of = [&](std::uint64_t page) -> std::optional<std::pair<DrawnArea, platform::TextureHandle>> {
+        for (int i = 0; i < 8 && !app->page_pictures.has_current(page, ui::PictureView::DeskNext); ++i) frame();
+        frame();
+        const auto picture = app->page_pictures.picture(page, ui::PictureView::DeskNext);
+        if (!picture) return std::nullopt;
+        const auto area = image_in(desk_window(), (*picture)->gui_id());
+        if (!area) return std::nullopt;
+        return std::pair(*area, *picture);
+    };
+    const auto one_to_one = [&](const std::pair<DrawnArea, platform::TextureHandle>& drawn) {
+        const auto& [area, picture] = drawn;
+        EXPECT_EQ(area.max.x - area.min.x, float(picture->width()));
+        EXPECT_EQ(area.max.y - area.min.y, float(picture->height()));
+        EXPECT_EQ(area.min.x, std::round(area.min.x));
+        EXPECT_EQ(area.min.y, std::round(area.min.y));
+        const auto made = std::find_if(rig.port.textures.begin(), rig.port.textures.end(),
+                                       [&](const auto& t) { return t.name == picture->name(); });
+        ASSERT_NE(made, rig.port.textures.end());
+        EXPECT_EQ(made->scaling, platform::TextureScaling::OneToOne);
+    };
+    const auto wide = preview_of(1);
     ASSERT_TRUE(wide);
-    EXPECT_NEAR(wide->max.x - wide->min.x, width, 0.5);
-    EXPECT_NEAR(wide->max.y - wide->min.y, width * 0.5625f, 0.5);
+    one_to_one(*wide);
+    EXPECT_NEAR(wide->second->width(), width, 1.0);
+    EXPECT_EQ(wide->second->height(), height);
     EXPECT_EQ(blocks()->max.y, waiting->max.y);
 
     app->controller.current_page = 1;
-    frame();
-    frame();
-    const auto tall = image_in(desk_window(), app->page_textures.at(2)->gui_id());
+    const auto tall = preview_of(2);
     ASSERT_TRUE(tall);
-    EXPECT_NEAR(tall->max.y - tall->min.y, width * 0.5625f, 0.5);
-    EXPECT_NEAR(tall->max.x - tall->min.x, width * 0.5625f / 2, 0.5);
-    EXPECT_NEAR(tall->centre_x(), wide->centre_x(), 0.5);
+    one_to_one(*tall);
+    EXPECT_EQ(tall->second->height(), height);
+    EXPECT_NEAR(tall->second->width(), height / 2, 1.0);
+    EXPECT_NEAR(tall->first.centre_x(), wide->first.centre_x(), 1.0);
     EXPECT_EQ(blocks()->max.y, waiting->max.y);
 }
 
-TEST_F(Desk, PageTurnReusesThePreviewsTexture) {
+TEST_F(Desk, PageTurnToACachedPageMakesNoPicture) {
     open(3);
     rig.deliver_page(0);
     rig.deliver_page(1);
-    frame();
-    frame();
-    ASSERT_TRUE(app->page_textures.contains(1));
+    for (int i = 0; i < 8 && !(app->page_pictures.complete(0) && app->page_pictures.complete(1)); ++i) frame();
+    ASSERT_TRUE(app->page_pictures.complete(1));
     rig.port.clear();
     platform::WindowInput input;
     input.keys_pressed = {platform::Key::ArrowRight};
     frame(std::move(input));
     ASSERT_EQ(app->controller.current_page, 1u);
-    for (const auto& made : rig.port.textures) EXPECT_NE(made.name, "page_1");
+    for (const auto& made : rig.port.textures) EXPECT_FALSE(made.name.starts_with("page_")) << made.name;
 }
 
 TEST(DeskContent, NextSlideOrEndOfDeckAndProgress) {
@@ -300,7 +319,7 @@ TEST_F(Desk, PlayRemoveAndStopWithV) {
     EXPECT_FALSE(app->video_error);
     auto recorded = wait_record(mpv);
     ASSERT_TRUE(recorded);
-    EXPECT_EQ(recorded->args, (std::vector<std::string>{"--screen=0", "--fs", "--fs-screen=0", "--keep-open=no", clip}));
+    EXPECT_EQ(recorded->args, (std::vector<std::string>{"--fs", "--geometry=1920x1080+0+0", "--keep-open=no", clip}));
 
     // The same button, now "Parar video (V)", kills the player and waits for it.
     app->video_error = "Falha anterior";

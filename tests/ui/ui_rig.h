@@ -27,6 +27,7 @@ struct FakePort final : platform::FramePort {
         std::string name;
         std::uint32_t width = 0;
         std::uint32_t height = 0;
+        platform::TextureScaling scaling = platform::TextureScaling::Mipmapped;
     };
     std::vector<Made> textures;
     std::vector<platform::ViewportCommand> commands;
@@ -38,8 +39,9 @@ struct FakePort final : platform::FramePort {
     std::uint64_t next_id = 1;
 
     platform::TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
-                                         std::vector<std::uint8_t>) override {
-        textures.push_back({name, width, height});
+                                         std::vector<std::uint8_t>,
+                                         platform::TextureScaling scaling = platform::TextureScaling::Mipmapped) override {
+        textures.push_back({name, width, height, scaling});
         return std::make_shared<platform::GuiTexture>(next_id++, width, height, std::move(name), nullptr);
     }
     void request_repaint() override { ++repaints_now; }

@@ -158,7 +158,9 @@ TEST_F(VideoLaunch, FakePlayersGetTheirArgumentsAndStopWhenKilled) {
         bool mpv_folder_first = false;  // a folder named "mpv" stands earlier on PATH
         std::uint64_t screen;
         const char* expected_program;
+        std::optional<ui::PlayerMonitor> monitor = std::nullopt;  // its place, where known
     };
+    constexpr ui::PlayerMonitor RIGHT_OF_THE_DESK{1920, 0, 1280, 1024};
     const auto bin = on_path;
     const Row rows[] = {
         {"VLC preferred, only in a standard folder; mpv on PATH", true, standard, bin, false, 1, "vlc"},
@@ -166,6 +168,10 @@ TEST_F(VideoLaunch, FakePlayersGetTheirArgumentsAndStopWhenKilled) {
         {"VLC preferred, only mpv", true, std::nullopt, bin, false, 2, "mpv"},
         {"VLC not preferred, only VLC", false, bin, std::nullopt, false, 3, "vlc"},
         {"a folder named mpv is passed over", false, std::nullopt, bin, true, 0, "mpv"},
+        {"mpv placed by the monitor's place", false, std::nullopt, bin, false, 1, "mpv", RIGHT_OF_THE_DESK},
+        {"VLC by its number alone", true, bin, bin, false, 1, "vlc", RIGHT_OF_THE_DESK},
+        {"a place off the desktop: mpv by the number", false, std::nullopt, bin, false, 1, "mpv",
+         ui::PlayerMonitor{-1280, 0, 1280, 1024}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -186,6 +192,7 @@ TEST_F(VideoLaunch, FakePlayersGetTheirArgumentsAndStopWhenKilled) {
         ui::VideoLaunch l = launch(VideoLaunchMode::Fullscreen);
         l.prefer_vlc = row.prefer_vlc;
         l.screen = row.screen;
+        l.monitor = row.monitor;
         auto launched = ui::launch_video(l, search);
         ASSERT_TRUE(launched) << launched.error();
         ASSERT_TRUE(*launched);
@@ -194,9 +201,12 @@ TEST_F(VideoLaunch, FakePlayersGetTheirArgumentsAndStopWhenKilled) {
         ASSERT_TRUE(recorded);
         EXPECT_EQ(recorded->pid, (*launched)->pid());
         const std::string screen = std::to_string(row.screen);
-        const Args expected = is_vlc ? Args{"--fullscreen", "--play-and-exit", "--no-video-title-show",
-                                            "--qt-fullscreen-screennumber=" + screen, video.string()}
-                                     : Args{"--screen=" + screen, "--fs", "--fs-screen=" + screen, "--keep-open=no", video.string()};
+        const bool placed = row.monitor && row.monitor->left >= 0;
+        const Args expected = is_vlc  ? Args{"--fullscreen", "--play-and-exit", "--no-video-title-show",
+                                             "--qt-fullscreen-screennumber=" + screen, video.string()}
+                              : placed ? Args{"--fs", "--geometry=1280x1024+1920+0", "--keep-open=no", video.string()}
+                                       : Args{"--screen=" + screen, "--fs", "--fs-screen=" + screen, "--keep-open=no",
+                                              video.string()};
         EXPECT_EQ(recorded->args, expected);
         EXPECT_FALSE(std::filesystem::exists((is_vlc ? mpv : vlc).value_or("none").string() + ".args"));
         // Stopping kills the player and reaps it.

@@ -62,14 +62,30 @@ public:
         }
         child->kill();
     }
-    // SIGTERM lets the server remove its lock and socket.
+    // SIGTERM lets the server remove its lock and socket. A server that ended before took
+    // every window of the test with it: the test fails, saying so.
     ~PrivateDisplay() {
         if (!server_) return;
+        if (const std::string text = lost(); !text.empty()) {
+            ADD_FAILURE() << text;
+            return;
+        }
         ::kill(server_->pid(), SIGTERM);
         server_->sleep_until_exit(std::chrono::seconds(5));
         server_->kill();
     }
     bool ready() const { return server_.has_value(); }
+    // Empty while the server runs; else how it ended, for a failure's text.
+    std::string lost() const {
+        if (!server_) return "no X server was started";
+        const auto state = server_->try_wait();
+        if (state && !*state) return "";
+        if (!state) return "the X server on " + display_ + " cannot be asked how it is: " + state.error();
+        const auto& end = **state;
+        return "the X server on " + display_ + " ended during the test (" +
+               (end.code ? "exit code " + std::to_string(*end.code) : "signal " + std::to_string(end.signal.value_or(0))) +
+               "): the programs on it lost their display";
+    }
     const std::string& name() const { return display_; }
     std::string env() const { return "DISPLAY=" + display_; }
 
@@ -77,11 +93,15 @@ private:
     static XServerCommand xvfb(std::vector<std::string> screens) {
         XServerCommand command{{"Xvfb"}};
         command.argv.insert(command.argv.end(), screens.begin(), screens.end());
-        command.argv.insert(command.argv.end(), {"-nolisten", "tcp"});
+        // -noreset: a server resets when its last client leaves and refuses connections
+        // meanwhile; the program opens and closes the display for its monitor list before it
+        // opens its window, and would find no display then.
+        command.argv.insert(command.argv.end(), {"-noreset", "-nolisten", "tcp"});
         return command;
     }
 
-    std::optional<platform::ChildProcess> server_;
+    // mutable: asking how the server is reaps it once it ended.
+    mutable std::optional<platform::ChildProcess> server_;
     std::string display_;
 };
 

@@ -1,12 +1,13 @@
 // The window shell itself: two native windows drawn in one pass with shared textures, a
 // screenshot handed to a later frame, key presses routed to the window that has them, a
-// close request, and the opaque image draw; a GL context per window, of which only the main
-// window's waits for the vertical blank.
+// close request, and the opaque image draw; a GL context per window, of which one waits for
+// the vertical blank: the audience window's while it is shown, else the main window's.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "platform_window/opaque_image.h"
@@ -409,20 +410,60 @@ TEST(WindowShell, OpaqueImageGivesTheSamePixelsAsTheBlendedTrilinearDraw) {
     }
 }
 
-// The GL context current while each window draws.
+// The last swap interval asked for with `context` current: the one that holds.
+std::optional<int> last_ask(SDL_GLContext context) {
+    std::optional<int> interval;
+    for (const auto& ask : interval_asks()) {
+        if (ask.context == context) interval = ask.interval;
+    }
+    return interval;
+}
+
+// The GL context current while each window draws, and the swap interval each context holds
+// in three states: the main window alone, the audience window shown beside it, and neither
+// shown (the main window hidden, no audience window) with frames still asked for.
 struct ContextApp final : platform::ShellApp {
     struct Drawn {
         SDL_GLContext context = nullptr;
         int frames = 0;
     };
+    enum class State { MainOnly, AudienceShown, BothHidden };
+    struct Intervals {
+        std::optional<int> main, second;
+    };
     Drawn& main;
     Drawn& second;
+    std::array<Intervals, 3>& held;
     platform::TextureHandle picture;
-    ContextApp(Drawn& m, Drawn& s) : main(m), second(s) {}
+    State state = State::MainOnly;
+    int state_frames = 0;
+    ContextApp(Drawn& m, Drawn& s, std::array<Intervals, 3>& h) : main(m), second(s), held(h) {}
 
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         if (!picture) picture = port.make_texture("picture", 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255));
         main = {SDL_GL_GetCurrentContext(), main.frames + 1};
+        // What the frames before this one left.
+        held[static_cast<int>(state)] = {last_ask(main.context), last_ask(second.context)};
+        ++state_frames;
+        if (state == State::MainOnly && state_frames > 3) next(State::AudienceShown);
+        if (state == State::AudienceShown && second.frames >= 3) {
+            next(State::BothHidden);
+            SDL_HideWindow(SDL_GL_GetCurrentWindow());
+        }
+        if (state == State::AudienceShown) show_second(port);
+        static constexpr auto LIMIT = std::chrono::seconds(30);
+        if (!began) began = input.now;
+        if ((state == State::BothHidden && state_frames > 3) || input.now - *began > LIMIT) {
+            port.send_command(platform::ViewportCommand::Close);
+        } else {
+            port.request_repaint();
+        }
+    }
+    void next(State s) {
+        state = s;
+        state_frames = 0;
+    }
+    void show_second(platform::FramePort& port) {
         platform::SecondaryWindow window;
         window.key = "second";
         window.title = "Second window";
@@ -437,43 +478,35 @@ struct ContextApp final : platform::ShellApp {
             ImGui::End();
         };
         port.show_secondary(std::move(window));
-        static constexpr auto LIMIT = std::chrono::seconds(30);
-        if (!began) began = input.now;
-        if (second.frames >= 3 || input.now - *began > LIMIT) {
-            port.send_command(platform::ViewportCommand::Close);
-        } else {
-            port.request_repaint_after(10ms);
-        }
     }
     std::optional<std::chrono::steady_clock::time_point> began;
 };
 
-TEST(WindowShell, EachWindowHasItsOwnContextAndOnlyTheMainOneWaitsForTheVerticalBlank) {
+TEST(WindowShell, EachWindowHasItsOwnContextAndOneSwapWaitsForTheVerticalBlank) {
     PrivateDisplay display;
     if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     interval_asks().clear();
     ContextApp::Drawn main, second;
+    std::array<ContextApp::Intervals, 3> held;
     platform::WindowOptions options;
     options.title = "Context test";
     auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
-        return std::unique_ptr<platform::ShellApp>(std::make_unique<ContextApp>(main, second));
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<ContextApp>(main, second, held));
     });
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_GE(second.frames, 3);
     EXPECT_NE(main.context, nullptr);
     EXPECT_NE(second.context, nullptr);
     EXPECT_NE(main.context, second.context);
-    // The last ask made with each context current is the one that holds.
-    const auto last_ask = [](SDL_GLContext context) {
-        std::optional<int> interval;
-        for (const auto& ask : interval_asks()) {
-            if (ask.context == context) interval = ask.interval;
-        }
-        return interval;
-    };
-    EXPECT_EQ(last_ask(main.context), 1);
-    EXPECT_EQ(last_ask(second.context), 0);
+    using State = ContextApp::State;
+    const auto& alone = held[static_cast<int>(State::MainOnly)];
+    EXPECT_EQ(alone.main, 1) << "the main window alone";
+    const auto& beside = held[static_cast<int>(State::AudienceShown)];
+    EXPECT_EQ(beside.main, 0) << "the audience window shown: the main window swaps without waiting";
+    EXPECT_EQ(beside.second, 1) << "the audience window's swap waits";
+    const auto& hidden = held[static_cast<int>(State::BothHidden)];
+    EXPECT_EQ(hidden.main, 1) << "no audience window: the main window's again";
 }
 
 TEST(WindowShell, UnpremultipliesOnlyPartlyTransparentPixelsAndTellsWhetherAllAreOpaque) {

@@ -1,0 +1,206 @@
+#include "platform_window/gl_renderer.h"
+
+#include <GL/gl.h>
+
+// OpenGL 3.0 and 3.3, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
+extern "C" void glGenerateMipmap(GLenum target);
+extern "C" void glGenSamplers(GLsizei count, GLuint* samplers);
+extern "C" void glDeleteSamplers(GLsizei count, const GLuint* samplers);
+extern "C" void glSamplerParameteri(GLuint sampler, GLenum name, GLint value);
+constexpr GLenum GL_MAJOR_VERSION_QUERY = 0x821B;
+constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform_window/gl_driver_facts.h"
+#include "platform_window/x11_sync.h"
+
+namespace pralune::platform {
+
+namespace {
+
+std::string gl_string(GLenum name) {
+    const auto* text = glGetString(name);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// Reads the frame just drawn, before the swap; the framebuffer's rows run bottom-up.
+Screenshot read_back(int w, int h) {
+    Screenshot shot;
+    shot.width = static_cast<std::uint32_t>(w);
+    shot.height = static_cast<std::uint32_t>(h);
+    const std::size_t row = std::size_t(w) * 4;
+    std::vector<std::uint8_t> raw(row * std::size_t(h));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    shot.rgba.resize(raw.size());
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(raw.data() + row * std::size_t(h - 1 - y), row, shot.rgba.data() + row * std::size_t(y));
+    }
+    for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;  // the window is opaque
+    return shot;
+}
+
+}  // namespace
+
+void GlRenderer::choose_context_attributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The GUI draws without depth or stencil tests; buffers for them would only cost time
+    // on every frame of a software renderer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(SDL_Window* main_window) {
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GLContext gl = SDL_GL_CreateContext(main_window);
+    if (!gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
+    std::unique_ptr<GlRenderer> renderer(new GlRenderer(main_window, gl));
+    renderer->make_main_current();
+    renderer->synced_window_ = main_window;
+    renderer->synced_gl_ = gl;
+    renderer->swap_control_ = ask_swap_interval(1);
+    renderer->gpu_ = GpuInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION),
+                             current_gl_driver_facts()};
+    renderer->make_full_level_sampler();
+    renderer->area_present_ = AreaPresent::for_window(main_window);
+    return renderer;
+}
+
+GlRenderer::~GlRenderer() {
+    alive_.reset();
+    make_main_current();
+    if (full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
+    SDL_GL_MakeCurrent(main_window_, nullptr);
+    SDL_GL_DeleteContext(main_gl_);
+}
+
+std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Window* window) {
+    make_main_current();
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
+    make_current(window, gl);
+    ask_swap_interval(0);
+    return gl;
+}
+
+void GlRenderer::delete_window_context(SDL_Window* window, SDL_GLContext gl) {
+    if (gl == synced_gl_) {
+        synced_window_ = nullptr;
+        synced_gl_ = nullptr;
+        swap_control_ = false;
+    }
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(gl);
+    make_main_current();
+}
+
+void GlRenderer::make_current(SDL_Window* window, SDL_GLContext gl) { SDL_GL_MakeCurrent(window, gl); }
+
+void GlRenderer::make_main_current() { SDL_GL_MakeCurrent(main_window_, main_gl_); }
+
+bool GlRenderer::ask_swap_interval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0 && SDL_GL_GetSwapInterval() == interval;
+}
+
+void GlRenderer::sync_swaps_of(SDL_Window* window, SDL_GLContext gl) {
+    if (gl == synced_gl_ && window == synced_window_) return;
+    if (synced_gl_) {
+        make_current(synced_window_, synced_gl_);
+        ask_swap_interval(0);
+    }
+    make_current(window, gl);
+    swap_control_ = ask_swap_interval(1);
+    synced_window_ = window;
+    synced_gl_ = gl;
+    make_main_current();
+}
+
+TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, std::uint32_t height,
+                                       std::vector<std::uint8_t> rgba, TextureScaling scaling) {
+    if (rgba.size() < std::size_t(width) * height * 4) rgba.resize(std::size_t(width) * height * 4);
+    const bool opaque = unpremultiply_rgba(rgba);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    // Pictures drawn below their size (thumbnails, logos) keep their detail whole with
+    // trilinear minification; one drawn 1:1 needs no mipmaps.
+    const bool mipmapped = scaling == TextureScaling::Mipmapped;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    std::weak_ptr<bool> alive = alive_;
+    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
+        // After the renderer is gone the texture went with it.
+        if (alive.expired()) return;
+        const GLuint gl_id = static_cast<GLuint>(tex);
+        glDeleteTextures(1, &gl_id);
+    }, ++texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
+}
+
+std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
+                                           std::array<std::uint8_t, 3> background, bool capture,
+                                           Clock::time_point* rendered, const std::optional<AreaBounds>& only) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    std::optional<GlPixelRect> part;
+    if (only && area_present_) part = AreaPresent::clip_to_area(data, *only, h);
+    if (part) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part->x, part->y, part->width, part->height);
+    }
+    glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (part) glDisable(GL_SCISSOR_TEST);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    std::optional<Screenshot> shot;
+    if (capture && w > 0 && h > 0) shot = read_back(w, h);
+    if (rendered) {
+        glFinish();
+        *rendered = Clock::now();
+    }
+    if (part) {
+        area_present_->show(*part);
+    } else {
+        SDL_GL_SwapWindow(window);
+        if (window == synced_window_ && swap_control_) synced_swap_ = true;
+    }
+    return shot;
+}
+
+GlRenderer::Clock::time_point GlRenderer::finished(SDL_Window* window) {
+    glFinish();
+    wait_for_window_system(window);
+    return Clock::now();
+}
+
+// Sampler objects came with OpenGL 3.3; without them the shortcut is not taken.
+void GlRenderer::make_full_level_sampler() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION_QUERY, &major);
+    glGetIntegerv(GL_MINOR_VERSION_QUERY, &minor);
+    if (major * 10 + minor < 33) return;
+    glGenSamplers(1, &full_level_sampler_);
+    glSamplerParameteri(full_level_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(full_level_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(full_level_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(full_level_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace pralune::platform

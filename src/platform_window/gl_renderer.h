@@ -1,0 +1,102 @@
+#pragma once
+// The shell's OpenGL renderer: one GL context per native window, all in one share group (one
+// set of textures, samplers and programs); which of them is current; textures; drawing a
+// frame's GUI, reading it back and presenting it.
+//
+// Every change of the current context goes through here, so that a GL call always finds a
+// context of the share group: after a window's context is deleted the main one is current.
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform_window/area_present.h"
+#include "platform_window/frame_schedule.h"
+#include "platform_window/window_shell.h"
+
+struct ImDrawData;
+
+namespace pralune::platform {
+
+class GlRenderer {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The shading language of the contexts made here, for the GUI's GL back end.
+    static constexpr const char* GLSL_VERSION = "#version 130";
+
+    // Before the first window is made: SDL chooses a window's pixel format by these.
+    static void choose_context_attributes();
+    // Makes the main window's context and leaves it current. Destroy the renderer before the
+    // main window.
+    static std::expected<std::unique_ptr<GlRenderer>, std::string> create(SDL_Window* main_window);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    const GpuInfo& gpu() const { return gpu_; }
+    SDL_GLContext main_context() const { return main_gl_; }
+
+    // A context for another window, sharing the main one's objects; current afterwards. Its
+    // swaps do not wait for the vertical blank until sync_swaps_of names it.
+    std::expected<SDL_GLContext, std::string> make_window_context(SDL_Window* window);
+    // Deletes a window's context; the main context is current afterwards, since textures
+    // freed after this need a context of the share group.
+    void delete_window_context(SDL_Window* window, SDL_GLContext gl);
+    void make_current(SDL_Window* window, SDL_GLContext gl);
+    void make_main_current();
+
+    // The one window whose swaps wait for the vertical blank (the main one from the start);
+    // every other window's do not, or each frame would wait for several. Leaves the main
+    // context current.
+    void sync_swaps_of(SDL_Window* window, SDL_GLContext gl);
+    SDL_Window* synced_window() const { return synced_window_; }
+    // Whether a swap since the last call waited for the vertical blank: a whole frame shown on
+    // the synced window, where the driver has swap control (Xvfb's and the dummy Xorg's GLX
+    // have none).
+    bool take_synced_swap() { return std::exchange(synced_swap_, false); }
+
+    // With a context of the share group current (FramePort::make_texture).
+    TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
+                               std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
+
+    // The main window's frame can be shown in one area alone.
+    bool can_present_part() const { return area_present_.has_value(); }
+    // Draws the GUI's frame on `window`, whose context is current, over `background`, and
+    // presents it. With `capture` the frame is read back before it is shown. With `rendered`
+    // (measurements) the renderer finishes before the present, and the time is noted there.
+    // With `only` (main window; an area in points) the frame is drawn there alone and that
+    // part shown without a swap; the rest of the window keeps the picture it has.
+    std::optional<Screenshot> draw(SDL_Window* window, ImDrawData& data, std::array<std::uint8_t, 3> background,
+                                   bool capture, Clock::time_point* rendered = nullptr,
+                                   const std::optional<AreaBounds>& only = std::nullopt);
+    // Measurements only: the time at which the window's picture is really made and shown.
+    Clock::time_point finished(SDL_Window* window);
+
+private:
+    GlRenderer(SDL_Window* main_window, SDL_GLContext main_gl) : main_window_(main_window), main_gl_(main_gl) {}
+    void make_full_level_sampler();
+    // With the window's context current; true when the driver took the interval.
+    static bool ask_swap_interval(int interval);
+
+    SDL_Window* main_window_;
+    SDL_GLContext main_gl_;
+    GpuInfo gpu_;
+    // Textures outlive the renderer only as names: once it is gone they free nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
+    std::uint64_t texture_serial_ = 0;
+    unsigned full_level_sampler_ = 0;
+    SDL_Window* synced_window_ = nullptr;
+    SDL_GLContext synced_gl_ = nullptr;
+    bool swap_control_ = false;  // the synced window's swaps really wait
+    bool synced_swap_ = false;
+};
+
+}  // namespace pralune::platform
