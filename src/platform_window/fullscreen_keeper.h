@@ -2,6 +2,9 @@
 // Keeping a secondary window full screen under a window manager, and out of the keyboard
 // until it is: what to ask after each change the window system reports. Plain code; the
 // shell looks at the window and does what this says.
+#include <chrono>
+#include <optional>
+
 namespace pralune::platform {
 
 // The window as the window system shows it now.
@@ -19,20 +22,30 @@ enum class FullscreenAsk {
 
 // An ask is answered by what the window manager does, however long it takes: while one is
 // out, what the window shows on the way (a move, a resize, the state) asks nothing more, so a
-// slow manager is not asked twice. A window that was held full screen and then left it is
-// asked back, at most MAX_ASKS times for one place: a manager that keeps taking full screen
-// away is then left alone until the window is given a place anew (entered or renewed).
+// slow manager is not asked twice. A manager that then shows nothing more for QUIET_TIME has
+// given its answer: what the window shows at that moment. Each change it shows starts that
+// spell anew, so it bounds no answer, only the silence after one that left the window short
+// of full screen. A window that is not held full screen in its place after an answer is asked
+// again, at most MAX_ASKS times for one place: a manager that keeps taking full screen away
+// is then left alone until the window is given a place anew (entered or renewed).
 class FullscreenKeeper {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr int MAX_ASKS = 3;
+    static constexpr std::chrono::milliseconds QUIET_TIME{1500};
 
     // Full screen was asked for in a new place (the window opened so), or, `moving`, the window
     // is being laid over its new place first and asked for the state once it is seen there.
-    void entered(bool moving = false);
+    void entered(Clock::time_point now, bool moving = false);
     // The monitors or the operator's choice changed, and the place stayed: asks count anew.
     void renewed() { asks_ = 0; }
     // After each change of the window the window system reports.
-    FullscreenAsk look(const FullscreenSeen& seen);
+    FullscreenAsk look(const FullscreenSeen& seen, Clock::time_point now);
+    // Once answer_due has come with no change seen since: the manager's answer is `seen`.
+    FullscreenAsk look_quiet(const FullscreenSeen& seen, Clock::time_point now);
+    // When a manager that stays silent has answered; nothing while no ask is out, or while
+    // the window is not shown (mapping it again is a change of its own).
+    std::optional<Clock::time_point> answer_due() const;
     // From an ask until the window is seen full screen: a window manager gives the keyboard
     // to a window that enters full screen.
     bool focus_withheld() const { return withheld_; }
@@ -41,8 +54,11 @@ public:
 
 private:
     enum class Awaiting { Nothing, Move, State };
+    FullscreenAsk ask(const FullscreenSeen& seen, Clock::time_point now);
+
     int asks_ = 0;
     Awaiting awaiting_ = Awaiting::Nothing;
+    std::optional<Clock::time_point> last_change_;  // while awaiting: the last change seen
     bool withheld_ = false;
 };
 

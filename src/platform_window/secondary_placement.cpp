@@ -44,7 +44,7 @@ void SecondaryPlacement::show_at(const SecondaryPlace& place, bool was_fullscree
     const ScreenArea& a = place.area;
     if (!shown_) {
         keeper_ = FullscreenKeeper{};
-        if (fullscreen && managed_) keeper_.entered();
+        if (fullscreen && managed_) keeper_.entered(FullscreenKeeper::Clock::now());
         sync_focus();
         move_resize(window_, a.left, a.top, a.width, a.height);
         ask_fullscreen(window_, fullscreen);
@@ -64,8 +64,9 @@ void SecondaryPlacement::show_at(const SecondaryPlace& place, bool was_fullscree
     if (const auto at = window_placement(window_);
         fullscreen && at && at->fullscreen && at->left == a.left && at->top == a.top && at->width == a.width &&
         at->height == a.height) {
-        keeper_.entered();
-        keeper_.look({at->viewable, true, true});
+        const auto now = FullscreenKeeper::Clock::now();
+        keeper_.entered(now);
+        keeper_.look({at->viewable, true, true}, now);
         sync_focus();
         return;
     }
@@ -73,12 +74,12 @@ void SecondaryPlacement::show_at(const SecondaryPlace& place, bool was_fullscree
     // full screen once it is seen in its new place, never on the monitor it passes.
     if (was_fullscreen) ask_fullscreen(window_, false);
     keeper_ = FullscreenKeeper{};
-    if (fullscreen) keeper_.entered(true);
+    if (fullscreen) keeper_.entered(FullscreenKeeper::Clock::now(), true);
     sync_focus();
     move_resize(window_, a.left, a.top, a.width, a.height);
 }
 
-void SecondaryPlacement::tend(bool window_manager) {
+void SecondaryPlacement::tend(bool window_manager, Clock::time_point now) {
     const bool changed = hub_->take_change(window_);
     if (window_manager) {
         const bool running = window_manager_running(window_);
@@ -88,17 +89,26 @@ void SecondaryPlacement::tend(bool window_manager) {
             // A manager that starts reads the state the window holds; it is asked as well, in
             // case it took the window before the request came.
             if (managed_ && shown_ && place_.kind == SecondaryPlace::Kind::Fullscreen) {
-                keeper_.entered();
+                keeper_.entered(now);
                 ask_fullscreen(window_, true);
             }
             sync_focus();
         }
     }
-    if (changed || window_manager) look();
+    if (changed || window_manager) {
+        look(now, false);
+    } else if (const auto due = answer_due(); due && now >= *due) {
+        look(now, true);
+    }
+}
+
+std::optional<SecondaryPlacement::Clock::time_point> SecondaryPlacement::answer_due() const {
+    if (!managed_ || !shown_ || place_.kind != SecondaryPlace::Kind::Fullscreen) return std::nullopt;
+    return keeper_.answer_due();
 }
 
 // A full-screen window in its place is left alone.
-void SecondaryPlacement::look() {
+void SecondaryPlacement::look(Clock::time_point now, bool quiet) {
     if (!managed_ || !shown_ || place_.kind != SecondaryPlace::Kind::Fullscreen) return;
     const auto at = window_placement(window_);
     FullscreenSeen seen;
@@ -107,7 +117,7 @@ void SecondaryPlacement::look() {
         seen = {at->viewable, at->fullscreen,
                 at->left == a.left && at->top == a.top && at->width == a.width && at->height == a.height};
     }
-    const FullscreenAsk ask = keeper_.look(seen);
+    const FullscreenAsk ask = quiet ? keeper_.look_quiet(seen, now) : keeper_.look(seen, now);
     sync_focus();
     if (ask == FullscreenAsk::State) {
         ask_fullscreen(window_, true);

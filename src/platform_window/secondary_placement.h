@@ -6,6 +6,7 @@
 // full-screen window by its own display bounds.
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace pralune::platform {
 
 class SecondaryPlacement {
 public:
+    using Clock = FullscreenKeeper::Clock;
+
     // For a window made hidden; `hub` hears what the window manager does to it.
     SecondaryPlacement(SDL_Window* window, X11EventHub& hub);
 
@@ -24,8 +27,11 @@ public:
     // changed since the last call, so a manager that used up its asks is asked again.
     void apply(const SecondaryPlace& place, const std::string& title, bool decorated, bool renewed);
     // Between frames, after the hub heard of a change: of this window, or `window_manager`, a
-    // window manager that started or ended.
-    void tend(bool window_manager);
+    // window manager that started or ended; and once answer_due has come.
+    void tend(bool window_manager, Clock::time_point now);
+    // When a silent window manager counts as having answered the ask that is out (the
+    // keeper's QUIET_TIME); nothing while none is out.
+    std::optional<Clock::time_point> answer_due() const;
     // Hidden: it is not drawn.
     bool parked() const { return !shown_; }
     // Shown again since the last call: drawn whether or not its content changed.
@@ -33,7 +39,7 @@ public:
 
 private:
     void show_at(const SecondaryPlace& place, bool was_fullscreen);
-    void look();
+    void look(Clock::time_point now, bool quiet);
     void sync_focus();
 
     SDL_Window* window_;

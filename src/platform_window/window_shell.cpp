@@ -221,7 +221,16 @@ private:
 
     // The next time a frame or a wake falls due. What the window system does is heard as
     // events: nothing else is waited for.
-    std::optional<Clock::time_point> next_deadline() const { return schedule_.next_deadline(); }
+    // The frame schedule's next deadline, or a secondary window's full-screen answer, whichever
+    // comes first; each is in the future or served in the pass that finds it due.
+    std::optional<Clock::time_point> next_deadline() const {
+        std::optional<Clock::time_point> next = schedule_.next_deadline();
+        for (const auto& [key, sec] : secondaries_) {
+            if (!sec.placement) continue;
+            if (const auto due = sec.placement->answer_due(); due && (!next || *due < *next)) next = due;
+        }
+        return next;
+    }
 
     // The monitors from XRandR on SDL's connection, read again only when RandR reports a change
     // (SDL's display bounds go stale after a mode change); SDL's list on other video drivers.
@@ -239,7 +248,8 @@ private:
         if (!hub_ || !hub_->on_x11()) return;
         if (hub_->take_monitor_change()) refresh_monitors();
         const bool window_manager = hub_->take_window_manager_change();
-        for (auto& [key, sec] : secondaries_) sec.placement->tend(window_manager);
+        const auto now = Clock::now();
+        for (auto& [key, sec] : secondaries_) sec.placement->tend(window_manager, now);
     }
 
     void wait_for_work() {

@@ -197,7 +197,9 @@ TEST_P(MonitorsChange, TheAudienceWindowIsOnTheChosenMonitorOrHiddenAndTheProgra
         }
         const auto placed = [&] { return area ? covers(audience, *area) : !viewable(audience); };
         EXPECT_TRUE(eventually(placed)) << "the audience window: " << where(audience);
-        const auto spent = quiet_spell_ticks(program->pid(), idle_bound, span, 3);
+        // A change of mode renders the cached pages anew, which may take a while on a busy
+        // machine; a program that never sleeps stays over the bound in every spell.
+        const auto spent = quiet_spell_ticks(program->pid(), idle_bound, span, 12);
         ASSERT_TRUE(spent) << "the program ended";
         EXPECT_LE(*spent, idle_bound) << "ticks in 5 s; settled: " << *settled;
         // Still so once the program had time to change it.

@@ -1,5 +1,5 @@
 // Keeping the secondary window full screen: what is asked of a window manager after each
-// thing it shows, with no window and no clock.
+// thing it shows, with no window and a clock of the test's.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,7 +24,11 @@ struct Step {
     FullscreenSeen seen;
     FullscreenAsk ask;
     bool withheld;
+    // Seen once the manager was silent for its quiet time, not as a change.
+    bool quiet = false;
 };
+using Clock = FullscreenKeeper::Clock;
+const Clock::time_point KEEPER_T0{};
 struct Case {
     const char* what;
     Start start;
@@ -77,6 +81,15 @@ TEST(FullscreenKeeper, AnAskIsAnsweredByWhatTheManagerDoesAndAtMostThreeAreMade)
           {MOVED, FullscreenAsk::None, true},
           {IN_PLACE, FullscreenAsk::State, true},
           {HELD, FullscreenAsk::None, false}}},
+        {"a manager silent after an answer short of full screen has refused: asked again, three times in all",
+         Start::Moving,
+         {{MOVED, FullscreenAsk::None, true},
+          {MOVED, FullscreenAsk::Move, true, true},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {IN_PLACE, FullscreenAsk::State, true, true},
+          {IN_PLACE, FullscreenAsk::State, true, true},
+          {IN_PLACE, FullscreenAsk::None, true, true},
+          {IN_PLACE, FullscreenAsk::None, true}}},
         {"an unmapped window is asked nothing",
          Start::Opened,
          {{HELD, FullscreenAsk::None, false}, {UNMAPPED, FullscreenAsk::None, false}, {MOVED, FullscreenAsk::Move, true}}},
@@ -84,34 +97,68 @@ TEST(FullscreenKeeper, AnAskIsAnsweredByWhatTheManagerDoesAndAtMostThreeAreMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FullscreenKeeper keeper;
-        keeper.entered(c.start == Start::Moving);
+        Clock::time_point now = KEEPER_T0;
+        keeper.entered(now, c.start == Start::Moving);
         EXPECT_TRUE(keeper.focus_withheld());
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(keeper.look(c.steps[i].seen), c.steps[i].ask);
-            EXPECT_EQ(keeper.focus_withheld(), c.steps[i].withheld);
+            const Step& step = c.steps[i];
+            if (step.quiet) {
+                // Just short of the quiet time nothing is taken as the answer.
+                const auto due = keeper.answer_due();
+                ASSERT_TRUE(due);
+                EXPECT_EQ(keeper.look_quiet(step.seen, *due - std::chrono::milliseconds(1)), FullscreenAsk::None);
+                now = *due;
+                EXPECT_EQ(keeper.look_quiet(step.seen, now), step.ask);
+                // An answer is taken once: what follows is due again only after another ask.
+                if (step.ask == FullscreenAsk::None) {
+                    EXPECT_FALSE(keeper.answer_due());
+                }
+            } else {
+                now += std::chrono::milliseconds(10);
+                EXPECT_EQ(keeper.look(step.seen, now), step.ask);
+            }
+            EXPECT_EQ(keeper.focus_withheld(), step.withheld);
         }
     }
+}
+
+TEST(FullscreenKeeper, ASlowManagerIsNotAskedTwiceEachOfItsStepsStartsTheQuietTimeAnew) {
+    using namespace std::chrono_literals;
+    FullscreenKeeper keeper;
+    keeper.entered(KEEPER_T0);
+    ASSERT_EQ(keeper.answer_due(), KEEPER_T0 + FullscreenKeeper::QUIET_TIME);
+    // A step of its answer just before the quiet time ran out.
+    EXPECT_EQ(keeper.look(MOVED, KEEPER_T0 + FullscreenKeeper::QUIET_TIME - 1ms), FullscreenAsk::None);
+    EXPECT_EQ(keeper.look_quiet(MOVED, KEEPER_T0 + FullscreenKeeper::QUIET_TIME + 1ms), FullscreenAsk::None);
+    EXPECT_EQ(keeper.look(HELD, KEEPER_T0 + 2 * FullscreenKeeper::QUIET_TIME), FullscreenAsk::None);
+    EXPECT_FALSE(keeper.answer_due()) << "nothing is awaited once it is held";
+    EXPECT_FALSE(keeper.focus_withheld());
+    // Not shown: nothing falls due until it is mapped again.
+    keeper.look(IN_PLACE, KEEPER_T0 + 3 * FullscreenKeeper::QUIET_TIME);
+    ASSERT_TRUE(keeper.answer_due());
+    keeper.look(UNMAPPED, KEEPER_T0 + 3 * FullscreenKeeper::QUIET_TIME);
+    EXPECT_FALSE(keeper.answer_due());
 }
 
 TEST(FullscreenKeeper, ANewPlaceOrAChangeOfTheMonitorsCountsTheAsksAnew) {
     for (const bool renew : {false, true}) {
         SCOPED_TRACE(renew ? "renewed" : "entered again");
         FullscreenKeeper keeper;
-        keeper.entered();
+        keeper.entered(KEEPER_T0);
         for (int i = 0; i < FullscreenKeeper::MAX_ASKS; ++i) {
-            keeper.look(HELD);
-            ASSERT_EQ(keeper.look(IN_PLACE), FullscreenAsk::State);
+            keeper.look(HELD, KEEPER_T0);
+            ASSERT_EQ(keeper.look(IN_PLACE, KEEPER_T0), FullscreenAsk::State);
         }
-        keeper.look(HELD);
-        ASSERT_EQ(keeper.look(IN_PLACE), FullscreenAsk::None);
+        keeper.look(HELD, KEEPER_T0);
+        ASSERT_EQ(keeper.look(IN_PLACE, KEEPER_T0), FullscreenAsk::None);
         if (renew) {
             keeper.renewed();
         } else {
-            keeper.entered();
-            keeper.look(HELD);
+            keeper.entered(KEEPER_T0);
+            keeper.look(HELD, KEEPER_T0);
         }
-        EXPECT_EQ(keeper.look(IN_PLACE), FullscreenAsk::State);
+        EXPECT_EQ(keeper.look(IN_PLACE, KEEPER_T0), FullscreenAsk::State);
     }
 }
 
