@@ -177,11 +177,38 @@ private:
 };
 
 // The program's App, with its state noted after each update and a close the driver asks for.
+// The shell's port, but for the audience window: placed at the area of its half of the one
+// real monitor, not by a monitor of the shell's list.
+struct SplitPort final : pralune::platform::FramePort {
+    pralune::platform::FramePort& port;
+    explicit SplitPort(pralune::platform::FramePort& p) : port(p) {}
+    pralune::platform::TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
+                                                  std::vector<std::uint8_t> rgba,
+                                                  pralune::platform::TextureScaling scaling) override {
+        return port.make_texture(std::move(name), width, height, std::move(rgba), scaling);
+    }
+    void request_repaint() override { port.request_repaint(); }
+    void request_repaint_after(std::chrono::milliseconds delay) override { port.request_repaint_after(delay); }
+    void request_repaint_area(pralune::platform::WindowArea area) override { port.request_repaint_area(area); }
+    void request_wake_at(std::chrono::steady_clock::time_point when) override { port.request_wake_at(when); }
+    void send_command(pralune::platform::ViewportCommand command) override { port.send_command(command); }
+    void show_secondary(pralune::platform::SecondaryWindow window) override {
+        window.monitor.reset();
+        port.show_secondary(std::move(window));
+    }
+    void change_fonts(std::function<void()> change) override { port.change_fonts(std::move(change)); }
+    std::vector<pralune::platform::DisplayInfo> monitors() const override { return port.monitors(); }
+};
+
 struct BenchApp final : pralune::platform::ShellApp {
     std::unique_ptr<pralune::ui::App> app;
     Frames& frames;
-    BenchApp(std::unique_ptr<pralune::ui::App> a, Frames& f) : app(std::move(a)), frames(f) {}
-    void update(pralune::platform::FramePort& port, const pralune::platform::WindowInput& input) override {
+    bool split = false;
+    BenchApp(std::unique_ptr<pralune::ui::App> a, Frames& f, bool split_screen)
+        : app(std::move(a)), frames(f), split(split_screen) {}
+    void update(pralune::platform::FramePort& shell_port, const pralune::platform::WindowInput& input) override {
+        SplitPort split_port(shell_port);
+        pralune::platform::FramePort& port = split ? split_port : shell_port;
         app->update(port, input);
         frames.note_state(state_of(*app));
         if (frames.close_asked()) pralune::ui::close_main_window(*app, port);
@@ -516,8 +543,8 @@ std::expected<std::string, std::string> write_deck(std::uint64_t pages) {
 }
 
 // The display's first screen as two monitors of equal width, the left one primary.
-std::vector<pralune::ui::MonitorInfo> split_monitors() {
-    auto monitors = pralune::ui::enumerate_monitors();
+std::vector<pralune::ui::MonitorInfo> split_monitors(const pralune::platform::FramePort& port) {
+    auto monitors = pralune::ui::enumerate_monitors(port);
     if (monitors.empty()) return monitors;
     pralune::ui::MonitorInfo left = monitors.front();
     left.width /= 2;
@@ -590,16 +617,17 @@ int main(int argc, char** argv) {
     window.title = "Brisquel · page turn bench";
     window.app_name = "Pralune";
     window.frame_observer = [&frames](const FrameTiming& timing) { frames.add(timing); };
-    auto ran = pralune::platform::run_window_shell(window, [&](pralune::platform::FramePort&,
+    auto ran = pralune::platform::run_window_shell(window, [&](pralune::platform::FramePort& port,
                                                                const pralune::platform::GpuInfo& gpu) {
-        pralune::ui::AppServices services = pralune::ui::production_services({args[0], "--pdf", options->pdf}, gpu);
+        pralune::ui::AppServices services =
+            pralune::ui::production_services({args[0], "--pdf", options->pdf}, gpu, port);
         // A measurement reaches no network, and thumbnails come from the program itself.
         services.start_update_check = nullptr;
         services.start_thumbnail_worker = [start = services.start_thumbnail_worker](pralune::ThumbnailWorkerArgs a) {
             a.helper.exe_path = std::string(PRALUNE_BUILD_DIR) + "/pralune";
             start(std::move(a));
         };
-        if (options->split_screen) services.enumerate_monitors = [] { return split_monitors(); };
+        if (options->split_screen) services.enumerate_monitors = [&port] { return split_monitors(port); };
         auto app = pralune::ui::create_app(std::move(services));
         // The audience on a monitor of its own, as in a production.
         if (app->monitors.size() > 1) app->preferences.target_screen = 1;
@@ -610,7 +638,7 @@ int main(int argc, char** argv) {
             driven = driver.run();
             driver.close();
         });
-        return std::unique_ptr<pralune::platform::ShellApp>(std::make_unique<BenchApp>(std::move(app), frames));
+        return std::unique_ptr<pralune::platform::ShellApp>(std::make_unique<BenchApp>(std::move(app), frames, options->split_screen));
     });
     frames.end();
     if (driving.joinable()) driving.join();

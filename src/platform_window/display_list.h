@@ -1,8 +1,10 @@
 #pragma once
-// The display monitors of the desktop, as the window system reports them.
+// The display monitors of the desktop, as the X server has them.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct SDL_Window;
 
 namespace pralune::platform {
 
@@ -13,12 +15,26 @@ struct DisplayInfo {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool is_primary = false;
+    bool operator==(const DisplayInfo&) const = default;
 };
 
-// SDL's display list in SDL's order (full bounds, display name), without the displays whose
-// output XRandR reports switched off (SDL keeps them listed). The primary one is the
-// display whose position matches XRandR's primary output; display 0 when XRandR names none.
-// Empty when the video system cannot start.
-std::vector<DisplayInfo> list_displays();
+// An output that XRandR reports lit (it has a mode on a CRTC), in the X server's order.
+struct LitOutput {
+    std::string name;
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    bool primary = false;
+};
+
+// The monitor list: the primary output first, then the others in the X server's order. With
+// no primary output the first one is taken as primary.
+std::vector<DisplayInfo> monitors_of(const std::vector<LitOutput>& lit);
+
+// XRandR's lit outputs, read on the connection of `window` (SDL's): no connection is opened.
+// Empty when the window is not an X11 one or the server has no RandR 1.3.
+std::vector<LitOutput> read_lit_outputs(SDL_Window* window);
+
+// SDL's display list, for video drivers other than X11 (on X11 its bounds go stale after a
+// mode change and are not used).
+std::vector<DisplayInfo> sdl_displays();
 
 }  // namespace pralune::platform

@@ -2,36 +2,64 @@
 
 namespace pralune::platform {
 
-void FullscreenKeeper::entered(Clock::time_point now) {
+void FullscreenKeeper::entered(Clock::time_point now, bool moving) {
     asks_ = 0;
-    asked_ = now;
+    awaiting_ = moving ? Awaiting::Move : Awaiting::State;
+    last_change_ = now;
     withheld_ = true;
 }
 
 FullscreenAsk FullscreenKeeper::look(const FullscreenSeen& seen, Clock::time_point now) {
     // Not shown: nothing to ask until it is mapped again, which is a change of its own.
     if (!seen.viewable) {
-        if (asked_ && now >= *asked_ + ANSWER_TIME) asked_.reset();
+        last_change_.reset();
         return FullscreenAsk::None;
     }
     if (seen.fullscreen && seen.in_place) {
-        asks_ = 0;
-        asked_.reset();
+        awaiting_ = Awaiting::Nothing;
+        last_change_.reset();
         withheld_ = false;
         return FullscreenAsk::None;
     }
-    if (asked_ && now < *asked_ + ANSWER_TIME) return FullscreenAsk::None;
-    asked_.reset();
+    switch (awaiting_) {
+        case Awaiting::State: last_change_ = now; return FullscreenAsk::None;
+        case Awaiting::Move:
+            last_change_ = now;
+            // The move is answered; the state is the same ask's second step.
+            if (!seen.in_place) return FullscreenAsk::None;
+            awaiting_ = Awaiting::State;
+            return FullscreenAsk::State;
+        case Awaiting::Nothing: break;
+    }
+    return ask(seen, now);
+}
+
+FullscreenAsk FullscreenKeeper::look_quiet(const FullscreenSeen& seen, Clock::time_point now) {
+    const auto due = answer_due();
+    if (!due || now < *due) return FullscreenAsk::None;
+    // The manager is done with the ask: whatever it left is its answer.
+    awaiting_ = Awaiting::Nothing;
+    last_change_.reset();
+    if (!seen.viewable) return FullscreenAsk::None;
+    if (seen.fullscreen && seen.in_place) {
+        withheld_ = false;
+        return FullscreenAsk::None;
+    }
+    return ask(seen, now);
+}
+
+FullscreenAsk FullscreenKeeper::ask(const FullscreenSeen& seen, Clock::time_point now) {
     if (asks_ >= MAX_ASKS) return FullscreenAsk::None;
     ++asks_;
-    asked_ = now;
     withheld_ = true;
-    return seen.in_place ? FullscreenAsk::State : FullscreenAsk::Refit;
+    awaiting_ = seen.in_place ? Awaiting::State : Awaiting::Move;
+    last_change_ = now;
+    return seen.in_place ? FullscreenAsk::State : FullscreenAsk::Move;
 }
 
 std::optional<FullscreenKeeper::Clock::time_point> FullscreenKeeper::answer_due() const {
-    if (!asked_) return std::nullopt;
-    return *asked_ + ANSWER_TIME;
+    if (awaiting_ == Awaiting::Nothing || !last_change_) return std::nullopt;
+    return *last_change_ + QUIET_TIME;
 }
 
 }  // namespace pralune::platform

@@ -1,141 +1,130 @@
 #include "platform_window/secondary_placement.h"
 
-#include <algorithm>
-
-#include "platform_window/display_list.h"
 #include "platform_window/x11_focus.h"
+#include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
-namespace {
-
-bool lit_display_at(int x, int y) {
-    const auto displays = list_displays();
-    return std::any_of(displays.begin(), displays.end(), [&](const DisplayInfo& d) {
-        return x >= d.left && x < d.left + d.width && y >= d.top && y < d.top + d.height;
-    });
-}
-
-// The display that holds the window's place; the window's own rectangle off every display.
-SDL_Rect fullscreen_bounds(int left, int top, int width, int height) {
-    const SDL_Point at{left, top};
-    SDL_Rect bounds{left, top, std::max(1, width), std::max(1, height)};
-    const int display = SDL_GetPointDisplayIndex(&at);
-    if (display >= 0) SDL_GetDisplayBounds(display, &bounds);
-    return bounds;
-}
-
-}  // namespace
-
-SecondaryPlacement::SecondaryPlacement(SDL_Window* window, const SecondaryWindow& wanted, WindowManagerWatch& watch)
-    : window_(window), watch_(&watch), applied_(options_of(wanted)) {
-    watch_->watch(window_);
+SecondaryPlacement::SecondaryPlacement(SDL_Window* window, X11EventHub& hub)
+    : window_(window), hub_(&hub), title_(SDL_GetWindowTitle(window)) {
+    decorated_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
     managed_ = window_manager_running(window_);
-    if (wanted.fullscreen && !lit_display_at(wanted.left, wanted.top)) {
-        parked_at_ = SDL_Point{wanted.left, wanted.top};
-        return;
-    }
-    if (wanted.fullscreen) keeper_.entered(Clock::now());
-    sync_focus();
-    show_without_focus(window_);
+    hub_->watch(window_);
 }
 
-// Each option goes to the window system only when it changed, so a window manager is not
-// asked to move the window on every frame.
-void SecondaryPlacement::apply(const SecondaryWindow& wanted_window, bool displays_changed) {
-    const Options wanted = options_of(wanted_window);
-    const Options last = applied_;
-    applied_ = wanted;
-    if (last.title != wanted.title) SDL_SetWindowTitle(window_, wanted.title.c_str());
-    // What it is asked while its monitor is dark (the application's list may have lost the
-    // monitor and fall back to the first) would put it over the operator's.
-    if (!parked_at_ && last.fullscreen && displays_changed && !lit_display_at(last.left, last.top)) {
-        parked_at_ = SDL_Point{last.left, last.top};
-        park();
-    }
-    if (parked_at_) {
-        if (displays_changed && lit_display_at(parked_at_->x, parked_at_->y)) unpark(wanted);
+void SecondaryPlacement::apply(const SecondaryPlace& place, const std::string& title, bool decorated, bool renewed) {
+    if (title != title_) SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
+    if (decorated != decorated_) SDL_SetWindowBordered(window_, decorated ? SDL_TRUE : SDL_FALSE);
+    decorated_ = decorated;
+    const bool first = !std::exchange(applied_once_, true);
+    if (!first && place == place_) {
+        if (renewed) keeper_.renewed();
         return;
     }
-    const bool moved = last.left != wanted.left || last.top != wanted.top;
-    const bool resized = last.width != wanted.width || last.height != wanted.height;
-    const bool refit = last.fullscreen != wanted.fullscreen || (wanted.fullscreen && (moved || resized));
-    if (refit && last.fullscreen) SDL_SetWindowFullscreen(window_, 0);
-    if (last.decorated != wanted.decorated) SDL_SetWindowBordered(window_, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-    if (!wanted.fullscreen) {
+    const SecondaryPlace last = place_;
+    place_ = place;
+    if (place.kind == SecondaryPlace::Kind::Hidden) {
+        // Out of sight while its monitor is gone: a window manager would put it full screen
+        // over the monitor that is left, the operator's.
+        if (shown_) withdraw(window_);
+        shown_ = false;
         keeper_ = FullscreenKeeper{};
         sync_focus();
-        if (moved || refit) SDL_SetWindowPosition(window_, wanted.left, wanted.top);
-        if (resized || refit) SDL_SetWindowSize(window_, std::max(1, wanted.width), std::max(1, wanted.height));
         return;
     }
-    if (refit) {
-        keeper_.entered(Clock::now());
-        sync_focus();
-        enter_fullscreen(wanted);
-    }
+    show_at(place, shown_ && last.kind == SecondaryPlace::Kind::Fullscreen);
 }
 
-void SecondaryPlacement::park() {
-    SDL_HideWindow(window_);
-    // Out of full screen, so that the next ask is one SDL makes.
-    SDL_SetWindowFullscreen(window_, 0);
+// Laid over its place first: without a window manager the full-screen request alone changes
+// nothing, with one the window fills the monitor it is on. A hidden window is laid out before
+// it is mapped, so that a window manager maps it there, full screen, without the keyboard.
+void SecondaryPlacement::show_at(const SecondaryPlace& place, bool was_fullscreen) {
+    const bool fullscreen = place.kind == SecondaryPlace::Kind::Fullscreen;
+    const ScreenArea& a = place.area;
+    if (!shown_) {
+        keeper_ = FullscreenKeeper{};
+        if (fullscreen && managed_) keeper_.entered(FullscreenKeeper::Clock::now());
+        sync_focus();
+        move_resize(window_, a.left, a.top, a.width, a.height);
+        ask_fullscreen(window_, fullscreen);
+        show_without_focus(window_);
+        hub_->watch(window_);
+        shown_ = true;
+        shown_again_ = true;
+        return;
+    }
+    if (!managed_) {
+        move_resize(window_, a.left, a.top, a.width, a.height);
+        ask_fullscreen(window_, fullscreen);
+        return;
+    }
+    // Already full screen there (a window manager refits full-screen windows when a monitor
+    // changes mode): nothing to ask.
+    if (const auto at = window_placement(window_);
+        fullscreen && at && at->fullscreen && at->left == a.left && at->top == a.top && at->width == a.width &&
+        at->height == a.height) {
+        const auto now = FullscreenKeeper::Clock::now();
+        keeper_.entered(now);
+        keeper_.look({at->viewable, true, true}, now);
+        sync_focus();
+        return;
+    }
+    // A full-screen window is moved by no manager: it is let go first, moved, and asked for
+    // full screen once it is seen in its new place, never on the monitor it passes.
+    if (was_fullscreen) ask_fullscreen(window_, false);
     keeper_ = FullscreenKeeper{};
+    if (fullscreen) keeper_.entered(FullscreenKeeper::Clock::now(), true);
+    sync_focus();
+    move_resize(window_, a.left, a.top, a.width, a.height);
 }
 
-// Back at once as it is now asked for, without the keyboard: laid out while hidden, so that
-// a window manager maps it so.
-void SecondaryPlacement::unpark(const Options& wanted) {
-    parked_at_.reset();
-    SDL_SetWindowBordered(window_, wanted.decorated ? SDL_TRUE : SDL_FALSE);
-    if (wanted.fullscreen) {
-        keeper_.entered(Clock::now());
-        sync_focus();
-        enter_fullscreen(wanted);
-    } else {
-        SDL_SetWindowPosition(window_, wanted.left, wanted.top);
-        SDL_SetWindowSize(window_, std::max(1, wanted.width), std::max(1, wanted.height));
+void SecondaryPlacement::tend(bool window_manager, Clock::time_point now) {
+    const bool changed = hub_->take_change(window_);
+    if (window_manager) {
+        const bool running = window_manager_running(window_);
+        if (running != managed_) {
+            managed_ = running;
+            keeper_ = FullscreenKeeper{};
+            // A manager that starts reads the state the window holds; it is asked as well, in
+            // case it took the window before the request came.
+            if (managed_ && shown_ && place_.kind == SecondaryPlace::Kind::Fullscreen) {
+                keeper_.entered(now);
+                ask_fullscreen(window_, true);
+            }
+            sync_focus();
+        }
     }
-    show_without_focus(window_);
-    watch_->watch(window_);
-    shown_again_ = true;
-}
-
-// Laid over its display first: without a window manager the full-screen request alone
-// changes nothing, with one it is the display it fills.
-void SecondaryPlacement::enter_fullscreen(const Options& wanted) {
-    const SDL_Rect bounds = fullscreen_bounds(wanted.left, wanted.top, wanted.width, wanted.height);
-    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
-    SDL_SetWindowSize(window_, std::max(1, bounds.w), std::max(1, bounds.h));
-    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (changed || window_manager) {
+        look(now, false);
+    } else if (const auto due = answer_due(); due && now >= *due) {
+        look(now, true);
+    }
 }
 
 std::optional<SecondaryPlacement::Clock::time_point> SecondaryPlacement::answer_due() const {
-    if (!managed_ || !applied_.fullscreen || parked_at_) return std::nullopt;
+    if (!managed_ || !shown_ || place_.kind != SecondaryPlace::Kind::Fullscreen) return std::nullopt;
     return keeper_.answer_due();
 }
 
 // A full-screen window in its place is left alone.
-void SecondaryPlacement::tend(Clock::time_point now) {
-    if (!managed_ || !applied_.fullscreen || parked_at_) return;
-    const bool changed = watch_->take_change(window_);
-    const auto due = keeper_.answer_due();
-    if (!changed && !(due && *due <= now)) return;
-    // Moved off a monitor that went dark: the frame that hears of it hides the window.
-    if (!lit_display_at(applied_.left, applied_.top)) return;
+void SecondaryPlacement::look(Clock::time_point now, bool quiet) {
+    if (!managed_ || !shown_ || place_.kind != SecondaryPlace::Kind::Fullscreen) return;
     const auto at = window_placement(window_);
     FullscreenSeen seen;
     if (at) {
-        const SDL_Rect b = fullscreen_bounds(applied_.left, applied_.top, applied_.width, applied_.height);
-        seen = {at->viewable, at->fullscreen, at->left == b.x && at->top == b.y && at->width == b.w && at->height == b.h};
+        const ScreenArea& a = place_.area;
+        seen = {at->viewable, at->fullscreen,
+                at->left == a.left && at->top == a.top && at->width == a.width && at->height == a.height};
     }
-    const FullscreenAsk ask = keeper_.look(seen, now);
+    const FullscreenAsk ask = quiet ? keeper_.look_quiet(seen, now) : keeper_.look(seen, now);
     sync_focus();
     if (ask == FullscreenAsk::State) {
-        ask_fullscreen(window_);
-    } else if (ask == FullscreenAsk::Refit) {
-        SDL_SetWindowFullscreen(window_, 0);
-        enter_fullscreen(applied_);
+        ask_fullscreen(window_, true);
+    } else if (ask == FullscreenAsk::Move) {
+        if (seen.fullscreen) ask_fullscreen(window_, false);
+        const ScreenArea& a = place_.area;
+        move_resize(window_, a.left, a.top, a.width, a.height);
     }
 }
 

@@ -16,10 +16,10 @@
 #include "platform_window/gl_renderer.h"
 #include "platform_window/input_queue.h"
 #include "platform_window/sdl_keys.h"
+#include "platform_window/secondary_place.h"
 #include "platform_window/secondary_placement.h"
-#include "platform_window/x11_display_watch.h"
 #include "platform_window/x11_errors.h"
-#include "platform_window/x11_window_manager.h"
+#include "platform_window/x11_event_hub.h"
 
 namespace pralune::platform {
 
@@ -128,7 +128,9 @@ public:
         renderer_ = std::move(*renderer);
         main_.gl = renderer_->main_context();
         if (auto made = init_gui(main_); !made) return made;
-        display_watch_.emplace(main_.window);
+        hub_.emplace(main_.window);
+        refresh_monitors();
+        displays_changed_ = false;
         return {};
     }
 
@@ -139,8 +141,7 @@ public:
         request_repaint();
         while (!closing_) {
             wait_for_work();
-            const auto now = Clock::now();
-            for (auto& [key, sec] : secondaries_) sec.placement->tend(now);
+            follow_window_system();
             serve_wakes();
             if (schedule_.frame_due(Clock::now())) frame();
         }
@@ -174,6 +175,8 @@ public:
 
     void show_secondary(SecondaryWindow window) override { wanted_secondary_.push_back(std::move(window)); }
 
+    std::vector<DisplayInfo> monitors() const override { return monitors_; }
+
     void change_fonts(std::function<void()> change) override { font_changes_.push_back(std::move(change)); }
 
 private:
@@ -182,6 +185,7 @@ private:
         SecondaryWindow wanted;  // of the last frame
         std::optional<std::uint64_t> drawn_content;
         std::optional<SecondaryPlacement> placement;  // once the window is made
+        std::uint64_t monitors_generation = 0;        // of the monitors its place was worked out with
     };
 
     std::expected<void, std::string> init_gui(NativeWindow& win) {
@@ -215,13 +219,37 @@ private:
         }
     }
 
-    // The next time a frame, a wake or a look at a secondary window falls due.
+    // The next time a frame or a wake falls due. What the window system does is heard as
+    // events: nothing else is waited for.
+    // The frame schedule's next deadline, or a secondary window's full-screen answer, whichever
+    // comes first; each is in the future or served in the pass that finds it due.
     std::optional<Clock::time_point> next_deadline() const {
         std::optional<Clock::time_point> next = schedule_.next_deadline();
         for (const auto& [key, sec] : secondaries_) {
+            if (!sec.placement) continue;
             if (const auto due = sec.placement->answer_due(); due && (!next || *due < *next)) next = due;
         }
         return next;
+    }
+
+    // The monitors from XRandR on SDL's connection, read again only when RandR reports a change
+    // (SDL's display bounds go stale after a mode change); SDL's list on other video drivers.
+    void refresh_monitors() {
+        std::vector<DisplayInfo> now = hub_ && hub_->on_x11() ? monitors_of(read_lit_outputs(main_.window)) : sdl_displays();
+        if (now == monitors_) return;
+        monitors_ = std::move(now);
+        ++monitors_generation_;
+        displays_changed_ = true;
+        request_repaint();
+    }
+
+    // Between frames: what the hub heard goes to the monitor list and the secondary windows.
+    void follow_window_system() {
+        if (!hub_ || !hub_->on_x11()) return;
+        if (hub_->take_monitor_change()) refresh_monitors();
+        const bool window_manager = hub_->take_window_manager_change();
+        const auto now = Clock::now();
+        for (auto& [key, sec] : secondaries_) sec.placement->tend(window_manager, now);
     }
 
     void wait_for_work() {
@@ -277,6 +305,7 @@ private:
         const Clock::time_point arrived = observer_ ? Clock::now() : Clock::time_point{};
         // Input changes what the GUI shows; draw this frame and one more for it to settle.
         keep_drawing();
+        if (e.type == SDL_DISPLAYEVENT && !(hub_ && hub_->on_x11())) refresh_monitors();
         if (e.type == SDL_QUIT) {
             main_.input.close();
             return;
@@ -353,7 +382,7 @@ private:
         // Only an area changed: the frame is laid out whole but drawn and shown only there.
         const std::optional<AreaBounds> only =
             schedule_.begin_frame(started, !screenshot_wanted_ && renderer_->can_present_part());
-        const bool displays_changed = display_watch_ && display_watch_->take_change();
+        const bool displays_changed = std::exchange(displays_changed_, false);
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
         wanted_secondary_.clear();
@@ -386,7 +415,7 @@ private:
         }
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
-        draw_secondaries(displays_changed);
+        draw_secondaries();
         sync_one_swap();
         make_main_current();
         schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), refresh_period());
@@ -437,18 +466,32 @@ private:
         return false;
     }
 
-    void draw_secondaries(bool displays_changed) {
+    // The monitor that holds the main window, for the placement rule.
+    std::optional<std::size_t> main_monitor() const {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(main_.window, &x, &y);
+        SDL_GetWindowSize(main_.window, &w, &h);
+        return monitor_holding(monitors_, ScreenArea{x, y, w, h});
+    }
+
+    void draw_secondaries() {
         std::map<std::string, Secondary> kept;
+        const auto holding_main = main_monitor();
         for (auto& wanted : wanted_secondary_) {
+            const SecondaryPlace place = place_secondary({&monitors_, wanted.monitor,
+                                                          ScreenArea{wanted.left, wanted.top, wanted.width, wanted.height},
+                                                          wanted.fullscreen, holding_main});
             auto found = secondaries_.find(wanted.key);
             Secondary sec;
             if (found != secondaries_.end()) {
                 sec = std::move(found->second);
                 secondaries_.erase(found);
-                sec.placement->apply(wanted, displays_changed);
-            } else if (!open_secondary(sec, wanted)) {
+            } else if (!open_secondary(sec, wanted, place)) {
                 continue;
             }
+            const bool renewed = sec.monitors_generation != monitors_generation_ || sec.wanted.monitor != wanted.monitor;
+            sec.monitors_generation = monitors_generation_;
+            sec.placement->apply(place, wanted.title, wanted.decorated, renewed);
             if (sec.placement->take_shown_again()) sec.native.touched = true;
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
             sec.wanted = std::move(wanted);
@@ -473,14 +516,16 @@ private:
         secondaries_ = std::move(kept);
     }
 
-    bool open_secondary(Secondary& sec, const SecondaryWindow& wanted) {
+    bool open_secondary(Secondary& sec, const SecondaryWindow& wanted, const SecondaryPlace& place) {
         // Created hidden so that the window manager hears before the map that it is not to
-        // take the keyboard.
+        // take the keyboard. Full screen is the placement's, not SDL's.
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         if (!wanted.decorated) flags |= SDL_WINDOW_BORDERLESS;
-        if (wanted.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        sec.native.window = SDL_CreateWindow(wanted.title.c_str(), wanted.left, wanted.top, std::max(1, wanted.width),
-                                             std::max(1, wanted.height), flags);
+        const ScreenArea at = place.kind == SecondaryPlace::Kind::Hidden
+                                  ? ScreenArea{wanted.left, wanted.top, wanted.width, wanted.height}
+                                  : place.area;
+        sec.native.window = SDL_CreateWindow(wanted.title.c_str(), at.left, at.top, std::max(1, at.width),
+                                             std::max(1, at.height), flags);
         if (!sec.native.window) return false;
         ImGuiContext* previous = ImGui::GetCurrentContext();
         if (!make_window_context(sec.native) || !init_gui(sec.native)) {
@@ -490,13 +535,9 @@ private:
         }
         if (wanted.init_context) wanted.init_context();
         ImGui::SetCurrentContext(previous);
-        if (!wm_watch_) {
-            // The display watch hands on to the filter made before it.
-            display_watch_.reset();
-            wm_watch_.emplace(sec.native.window);
-            display_watch_.emplace(main_.window);
-        }
-        sec.placement.emplace(sec.native.window, wanted, *wm_watch_);
+        sec.placement.emplace(sec.native.window, *hub_);
+        sec.wanted.monitor = wanted.monitor;
+        sec.monitors_generation = monitors_generation_;
         return true;
     }
 
@@ -507,7 +548,7 @@ private:
     }
 
     void close_secondary(Secondary& sec) {
-        if (wm_watch_) wm_watch_->forget(sec.native.window);
+        if (hub_) hub_->forget(sec.native.window);
         close_native(sec.native);
     }
     // The main context is current again afterwards: the textures the window's drawing held
@@ -534,8 +575,7 @@ private:
         app_.reset();
         for (auto& [key, sec] : secondaries_) close_secondary(sec);
         secondaries_.clear();
-        display_watch_.reset();
-        wm_watch_.reset();
+        hub_.reset();
         main_.destroy_gui(renderer_.get());
         renderer_.reset();  // before the window its context was made for
         main_.gl = nullptr;
@@ -550,8 +590,10 @@ private:
     std::unique_ptr<GlRenderer> renderer_;  // from the main window's start to its end
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
-    std::optional<WindowManagerWatch> wm_watch_;  // from the first secondary window on
-    std::optional<DisplayChangeWatch> display_watch_;  // made after wm_watch_, gone before it
+    std::optional<X11EventHub> hub_;  // SDL's event filter, from the start
+    std::vector<DisplayInfo> monitors_;
+    std::uint64_t monitors_generation_ = 0;  // counts the changes of monitors_
+    bool displays_changed_ = false;          // since the last frame
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;
     FrameSchedule schedule_;

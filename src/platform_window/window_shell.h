@@ -18,6 +18,7 @@
 
 #include "platform/gpu_adapter.h"
 #include "platform/keys.h"
+#include "platform_window/display_list.h"
 
 namespace pralune::platform {
 
@@ -89,7 +90,7 @@ struct WindowInput {
     std::vector<std::string> dropped_files;   // paths dropped on this window
     std::optional<Screenshot> screenshot;     // the picture asked for with ViewportCommand::Screenshot
     bool text_input_active = false;           // a text field of this window has the keyboard
-    bool displays_changed = false;            // main window: a monitor was lit, went dark, moved or resized
+    bool displays_changed = false;            // main window: FramePort::monitors() changed since the last frame
 };
 
 enum class ViewportCommand { Close, Screenshot, AlwaysOnTop, NormalLevel };
@@ -146,13 +147,17 @@ using TextureHandle = std::shared_ptr<GuiTexture>;
 // full screen). Title, place, size, full screen and decorations are applied when the window
 // opens and afterwards only when they differ from what was applied last, so a window manager
 // is not asked to move it on every frame; a full-screen window that the window manager took
-// out of full screen or off its display is asked back once that is seen. A full-screen
-// window whose monitor goes dark waits hidden until that monitor is lit again.
+// out of full screen or off its monitor is asked back once that is seen. Where it goes is the
+// placement rule of secondary_place.h, worked out again whenever the monitors change: on its
+// monitor while that is lit, hidden while it is gone or lies over the main window's monitor.
 struct SecondaryWindow {
     std::string key;      // identity: another key means another window
     std::string title;
+    // The monitor it goes on, by its position in FramePort::monitors(); its area then comes
+    // from there and left/top/width/height are not used. Past the list: hidden.
+    std::optional<std::size_t> monitor;
     int left = 0, top = 0, width = 1920, height = 1080;  // virtual-desktop pixels
-    bool fullscreen = false;  // covers the display that holds (left, top)
+    bool fullscreen = false;  // covers the monitor (or the one that holds (left, top))
     bool decorated = true;
     // The opaque colour (R, G, B) the window is cleared to before its GUI draws. A GUI that
     // fills the window with one colour is cheaper drawn on this than over it: on a software
@@ -195,6 +200,9 @@ public:
     virtual void request_wake_at(std::chrono::steady_clock::time_point when) = 0;
     virtual void send_command(ViewportCommand command) = 0;
     virtual void show_secondary(SecondaryWindow window) = 0;
+    // The monitors as the X server has them now (lit outputs, the primary first), kept by the
+    // shell and read again only when they change; asking costs nothing.
+    virtual std::vector<DisplayInfo> monitors() const { return {}; }
     // Runs `change` before the main window's next frame, with its GUI context current and
     // its font atlas open to change (it is closed during a frame), then gives the renderer
     // the atlas's new texture. The caller asks for the repaint that shows it.

@@ -1,8 +1,10 @@
 #include "platform_window/x11_window_manager.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
-#include <utility>
+#include <algorithm>
+#include <vector>
 
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_handle.h"
@@ -65,68 +67,83 @@ std::optional<WindowPlacement> window_placement(SDL_Window* window) {
     return at;
 }
 
-void ask_fullscreen(SDL_Window* window) {
+void ask_fullscreen(SDL_Window* window, bool fullscreen) {
     const auto x = x11_handle(window);
     if (!x) return;
+    const Atom state = XInternAtom(x->display, "_NET_WM_STATE", False);
+    const Atom full = XInternAtom(x->display, "_NET_WM_STATE_FULLSCREEN", False);
+    XWindowAttributes attributes{};
+    const bool mapped = XGetWindowAttributes(x->display, x->window, &attributes) && attributes.map_state != IsUnmapped;
+    if (!mapped) {
+        // Before the map the client owns the property; the other states it holds stay.
+        std::vector<unsigned long> items;
+        with_property(x->display, x->window, state, XA_ATOM, [&](const unsigned long* held, unsigned long count) {
+            for (unsigned long i = 0; i < count; ++i) {
+                if (held[i] != full) items.push_back(held[i]);
+            }
+        });
+        if (fullscreen) items.push_back(full);
+        XChangeProperty(x->display, x->window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+        XFlush(x->display);
+        return;
+    }
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = x->window;
-    event.xclient.message_type = XInternAtom(x->display, "_NET_WM_STATE", False);
+    event.xclient.message_type = state;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x->display, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[0] = fullscreen ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(full);
     event.xclient.data.l[3] = 1;  // asked by an application
     XSendEvent(x->display, DefaultRootWindow(x->display), False, SubstructureNotifyMask | SubstructureRedirectMask,
                &event);
     XFlush(x->display);
 }
 
-WindowManagerWatch::WindowManagerWatch(SDL_Window* any_window) {
-    if (const auto x = x11_handle(any_window)) state_atom_ = XInternAtom(x->display, "_NET_WM_STATE", False);
-    SDL_SetEventFilter(&WindowManagerWatch::filter, this);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-WindowManagerWatch::~WindowManagerWatch() {
-    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-    SDL_SetEventFilter(nullptr, nullptr);
-}
-
-void WindowManagerWatch::watch(SDL_Window* window) {
-    if (const auto x = x11_handle(window)) changed_[x->window] = true;
-}
-
-void WindowManagerWatch::forget(SDL_Window* window) {
-    if (const auto x = x11_handle(window)) changed_.erase(x->window);
-}
-
-bool WindowManagerWatch::take_change(SDL_Window* window) {
+void move_resize(SDL_Window* window, int left, int top, int width, int height) {
     const auto x = x11_handle(window);
-    if (!x) return false;
-    const auto found = changed_.find(x->window);
-    return found != changed_.end() && std::exchange(found->second, false);
+    if (!x) {
+        SDL_SetWindowPosition(window, left, top);
+        SDL_SetWindowSize(window, width, height);
+        return;
+    }
+    // Where the program put it, so that a window manager keeps the place when it maps it. SDL
+    // pins a window that is not resizable to its size through the least and largest sizes: a
+    // window manager would not resize it past them.
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+        long supplied = 0;
+        XGetWMNormalHints(x->display, x->window, hints, &supplied);
+        hints->flags |= USPosition | USSize;
+        hints->x = left;
+        hints->y = top;
+        hints->width = width;
+        hints->height = height;
+        if (hints->flags & PMinSize) {
+            hints->min_width = width;
+            hints->min_height = height;
+        }
+        if (hints->flags & PMaxSize) {
+            hints->max_width = width;
+            hints->max_height = height;
+        }
+        XSetWMNormalHints(x->display, x->window, hints);
+        XFree(hints);
+    }
+    XMoveResizeWindow(x->display, x->window, left, top, static_cast<unsigned>(std::max(1, width)),
+                      static_cast<unsigned>(std::max(1, height)));
+    XFlush(x->display);
 }
 
-int WindowManagerWatch::filter(void* self, SDL_Event* event) {
-    if (event->type != SDL_SYSWMEVENT) return 1;
-    auto& watch = *static_cast<WindowManagerWatch*>(self);
-    const SDL_SysWMmsg* msg = event->syswm.msg;
-    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
-    const XEvent& x = msg->msg.x11.event;
-    const auto note = [&](Window window) {
-        const auto found = watch.changed_.find(window);
-        if (found == watch.changed_.end()) return false;
-        found->second = true;
-        return true;
-    };
-    // Each is let through, for a frame that looks at the window after it: SDL reports a move
-    // or resize only when it differs from what SDL was asked for last.
-    switch (x.type) {
-        case PropertyNotify: return x.xproperty.atom == watch.state_atom_ && note(x.xproperty.window) ? 1 : 0;
-        case ConfigureNotify: return note(x.xconfigure.window) ? 1 : 0;
-        case MapNotify: return note(x.xmap.window) ? 1 : 0;
-        default: return 0;
+void withdraw(SDL_Window* window) {
+    const auto x = x11_handle(window);
+    if (!x) {
+        SDL_HideWindow(window);
+        return;
     }
+    XWithdrawWindow(x->display, x->window, DefaultScreen(x->display));
+    XFlush(x->display);
 }
 
 }  // namespace pralune::platform

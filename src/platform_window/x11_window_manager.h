@@ -3,7 +3,6 @@
 // On other video drivers nothing is reported and nothing is asked.
 #include <SDL.h>
 
-#include <map>
 #include <optional>
 
 namespace pralune::platform {
@@ -19,33 +18,17 @@ struct WindowPlacement {
 };
 std::optional<WindowPlacement> window_placement(SDL_Window* window);
 
-// Asks the window manager to hold the window full screen. SDL counts a window that the
-// window manager took out of full screen as full screen still, and would not ask.
-void ask_fullscreen(SDL_Window* window);
+// Asks the window manager to hold the window full screen, or to let it go: written to the
+// window's _NET_WM_STATE while it is unmapped (what a manager reads when it maps the window),
+// sent to the manager once mapped. SDL's full screen is not used for these windows: it places
+// them by SDL's display bounds, which go stale after a mode change.
+void ask_fullscreen(SDL_Window* window, bool fullscreen = true);
 
-// Notes the watched windows whose place or window-manager state changed, from SDL's event
-// filter. SDL makes no event of its own for a change of that state, nor for a move that
-// lands where SDL asked, so the filter lets these through as system events: the loop wakes
-// for a frame. Every other system event is dropped there.
-// One at a time; events are pumped on the thread that owns it.
-class WindowManagerWatch {
-public:
-    explicit WindowManagerWatch(SDL_Window* any_window);
-    ~WindowManagerWatch();
-    WindowManagerWatch(const WindowManagerWatch&) = delete;
-    WindowManagerWatch& operator=(const WindowManagerWatch&) = delete;
+// Moves and resizes the window's inner area, in root-window pixels, by the X server's own
+// request; SDL hears of it as of any move.
+void move_resize(SDL_Window* window, int left, int top, int width, int height);
 
-    // From now on until forgotten; a new window counts as changed.
-    void watch(SDL_Window* window);
-    void forget(SDL_Window* window);
-    // Whether the window changed since the last call for it.
-    bool take_change(SDL_Window* window);
-
-private:
-    static int filter(void* self, SDL_Event* event);
-
-    unsigned long state_atom_ = 0;
-    std::map<unsigned long, bool> changed_;  // by X window id
-};
+// Unmaps the window and tells a window manager that it is withdrawn.
+void withdraw(SDL_Window* window);
 
 }  // namespace pralune::platform

@@ -86,9 +86,11 @@ struct AppServices {
     std::vector<std::string> program_folders = platform::standard_program_folders();
 };
 
-// The services of the real program: SDL monitors, the GL adapter of `gpu`, the detached
-// workers, curl, the process environment, the system font folders, zenity and xdg-open.
-AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu);
+// The services of the real program: the monitors that the shell of `port` keeps, the GL
+// adapter of `gpu`, the detached workers, curl, the process environment, the system font
+// folders, zenity and xdg-open. `port` outlives the services.
+AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu,
+                                const platform::FramePort& port);
 
 // The App's fields that own resources, in release order: `release_in_order` walks this one
 // list, so a field added here is released in its place and cannot be forgotten. Each entry

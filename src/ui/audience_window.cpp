@@ -84,6 +84,8 @@ platform::SecondaryWindow audience_window_spec(const App& app) {
     platform::SecondaryWindow window;
     window.key = "audience_view";
     window.title = std::string(translate(app.preferences.language, "audience_view"));
+    // The shell places it by the monitor: nowhere while the index is past the list.
+    window.monitor = static_cast<std::size_t>(app.preferences.target_screen);
     if (app.preferences.target_screen < app.monitors.size()) {
         const MonitorInfo& m = app.monitors[app.preferences.target_screen];
         window.left = m.left;

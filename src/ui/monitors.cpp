@@ -16,7 +16,7 @@ std::vector<MonitorInfo> monitors_from_displays(const std::vector<platform::Disp
     return list;
 }
 
-std::vector<MonitorInfo> enumerate_monitors() { return monitors_from_displays(platform::list_displays()); }
+std::vector<MonitorInfo> enumerate_monitors(const platform::FramePort& port) { return monitors_from_displays(port.monitors()); }
 
 std::uint64_t primary_render_width(const std::vector<MonitorInfo>& monitors) {
     for (const auto& m : monitors) {

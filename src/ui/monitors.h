@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform_window/display_list.h"
+#include "platform_window/window_shell.h"
 
 namespace pralune::ui {
 
@@ -18,8 +19,8 @@ using MonitorInfo = platform::DisplayInfo;
 // height are left out.
 std::vector<MonitorInfo> monitors_from_displays(const std::vector<platform::DisplayInfo>& displays);
 
-// A fresh monitor list from the window system (possibly empty). Never fails.
-std::vector<MonitorInfo> enumerate_monitors();
+// The window shell's monitor list (possibly empty), as the X server has it now. Never fails.
+std::vector<MonitorInfo> enumerate_monitors(const platform::FramePort& port);
 
 // Width of the first primary monitor, else 1920.
 std::uint64_t primary_render_width(const std::vector<MonitorInfo>& monitors);

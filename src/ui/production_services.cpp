@@ -35,10 +35,11 @@ std::vector<std::string> pick_pdf_files() {
 
 }  // namespace
 
-AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu) {
+AppServices production_services(std::vector<std::string> args, const platform::GpuInfo& gpu,
+                                const platform::FramePort& port) {
     AppServices s;
     s.args = std::move(args);
-    s.enumerate_monitors = [] { return enumerate_monitors(); };
+    s.enumerate_monitors = [&port] { return enumerate_monitors(port); };
     s.detect_render_profile = [gpu] {
         return RenderProfile::detect(platform::gl_adapter(gpu.renderer, gpu.vendor, gpu.driver));
     };

@@ -20,8 +20,8 @@ std::expected<void, NativeAppFailure> run_native_app() {
     options.app_name = "Pralune";
     std::shared_ptr<QaOutcome> qa;
     bool qa_mode = false;
-    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo& gpu) {
-        AppServices services = production_services(platform::process_arguments(), gpu);
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort& port, const platform::GpuInfo& gpu) {
+        AppServices services = production_services(platform::process_arguments(), gpu, port);
         qa = services.qa_outcome;
         std::unique_ptr<App> app = create_app(std::move(services));
         qa_mode = app->qa_capture_path.has_value();

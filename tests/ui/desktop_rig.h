@@ -40,9 +40,7 @@ public:
             ADD_FAILURE() << "openbox ended during the test" << (state ? "" : ": " + state.error());
             return;
         }
-        ::kill(openbox_->pid(), SIGTERM);
-        openbox_->sleep_until_exit(std::chrono::seconds(5));
-        openbox_->kill();
+        stop_openbox();
     }
     TwoMonitorDesktop(const TwoMonitorDesktop&) = delete;
     TwoMonitorDesktop& operator=(const TwoMonitorDesktop&) = delete;
@@ -53,7 +51,15 @@ public:
     const std::string& failure() const { return failure_; }
     const PrivateDisplay& display() const { return display_; }
 
-private:
+    // openbox ended, as a crashed or replaced window manager ends.
+    void stop_openbox() {
+        if (!openbox_) return;
+        ::kill(openbox_->pid(), SIGTERM);
+        openbox_->sleep_until_exit(std::chrono::seconds(5));
+        openbox_->kill();
+        openbox_.reset();
+    }
+    // Started (again) on the running desktop; failure() says why it did not.
     void start_openbox(const std::filesystem::path& scratch) {
         platform::SpawnOptions o;
         o.argv = {"openbox", "--sm-disable"};
@@ -81,6 +87,8 @@ private:
         }
         failure_ = "openbox did not take the display within 30 s";
     }
+
+private:
 
     // The server's own error lines, for the skip message.
     std::string log_errors() const {

@@ -1,5 +1,5 @@
 // Keeping the secondary window full screen: what is asked of a window manager after each
-// thing it shows, with no window.
+// thing it shows, with no window and a clock of the test's.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,82 +9,157 @@
 namespace pralune::test {
 namespace {
 
-using namespace std::chrono_literals;
 using platform::FullscreenAsk;
 using platform::FullscreenKeeper;
 using platform::FullscreenSeen;
 
-constexpr FullscreenSeen HELD{true, true, true};          // full screen on its display
+constexpr FullscreenSeen HELD{true, true, true};          // full screen on its monitor
 constexpr FullscreenSeen MOVED{true, false, false};       // a step on the way, or left
 constexpr FullscreenSeen IN_PLACE{true, false, true};     // in place, state not set
+constexpr FullscreenSeen ELSEWHERE{true, true, false};    // full screen on another monitor
 constexpr FullscreenSeen UNMAPPED{false, false, false};
 
+enum class Start { Opened, Moving };
 struct Step {
-    std::chrono::milliseconds at;  // since full screen was asked for
     FullscreenSeen seen;
     FullscreenAsk ask;
     bool withheld;
+    // Seen once the manager was silent for its quiet time, not as a change.
+    bool quiet = false;
 };
+using Clock = FullscreenKeeper::Clock;
+const Clock::time_point KEEPER_T0{};
 struct Case {
     const char* what;
+    Start start;
     std::vector<Step> steps;
 };
 
-TEST(FullscreenKeeper, CountsItsAsksNotTheChangesItIsShown) {
+TEST(FullscreenKeeper, AnAskIsAnsweredByWhatTheManagerDoesAndAtMostThreeAreMade) {
     const std::vector<Case> cases = {
-        {"in-between states of one answer ask nothing; the answer frees the focus",
-         {{10ms, MOVED, FullscreenAsk::None, true},
-          {20ms, MOVED, FullscreenAsk::None, true},
-          {30ms, IN_PLACE, FullscreenAsk::None, true},
-          {40ms, MOVED, FullscreenAsk::None, true},
-          {50ms, HELD, FullscreenAsk::None, false}}},
-        {"a manager that refuses is asked three times, each once its answer is due, then left",
-         {{10ms, MOVED, FullscreenAsk::None, true},
-          {500ms, MOVED, FullscreenAsk::Refit, true},
-          {600ms, MOVED, FullscreenAsk::None, true},
-          {1000ms, IN_PLACE, FullscreenAsk::State, true},
-          {1500ms, MOVED, FullscreenAsk::Refit, true},
-          {2000ms, MOVED, FullscreenAsk::None, true},
-          {5000ms, MOVED, FullscreenAsk::None, true}}},
-        {"a window taken out of full screen later is asked back at once, with the count new",
-         {{10ms, HELD, FullscreenAsk::None, false},
-          {2000ms, MOVED, FullscreenAsk::Refit, true},
-          {2100ms, HELD, FullscreenAsk::None, false},
-          {3000ms, IN_PLACE, FullscreenAsk::State, true},
-          {3600ms, MOVED, FullscreenAsk::Refit, true},
-          {4200ms, MOVED, FullscreenAsk::Refit, true},
-          {4800ms, MOVED, FullscreenAsk::None, true},
-          {6000ms, HELD, FullscreenAsk::None, false},
-          {7000ms, MOVED, FullscreenAsk::Refit, true}}},
-        {"an unmapped window is asked nothing, and its map counts as a change",
-         {{600ms, UNMAPPED, FullscreenAsk::None, true},
-          {700ms, MOVED, FullscreenAsk::Refit, true}}},
+        {"in-between states of one answer ask nothing, however many; the answer frees the focus",
+         Start::Opened,
+         {{MOVED, FullscreenAsk::None, true},
+          {IN_PLACE, FullscreenAsk::None, true},
+          {MOVED, FullscreenAsk::None, true},
+          {UNMAPPED, FullscreenAsk::None, true},
+          {HELD, FullscreenAsk::None, false}}},
+        {"a manager that never answers is not asked again",
+         Start::Opened,
+         {{MOVED, FullscreenAsk::None, true}, {IN_PLACE, FullscreenAsk::None, true}, {MOVED, FullscreenAsk::None, true}}},
+        {"taken out of full screen in place: the state is asked back",
+         Start::Opened,
+         {{HELD, FullscreenAsk::None, false}, {IN_PLACE, FullscreenAsk::State, true}, {HELD, FullscreenAsk::None, false}}},
+        {"moved off its monitor: laid over it first, the state asked only once it is seen there",
+         Start::Opened,
+         {{HELD, FullscreenAsk::None, false},
+          {MOVED, FullscreenAsk::Move, true},
+          {MOVED, FullscreenAsk::None, true},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {IN_PLACE, FullscreenAsk::None, true},
+          {HELD, FullscreenAsk::None, false}}},
+        {"full screen on another monitor is off its place too",
+         Start::Opened,
+         {{HELD, FullscreenAsk::None, false}, {ELSEWHERE, FullscreenAsk::Move, true}}},
+        {"a manager that keeps taking full screen away is asked three times, then left alone",
+         Start::Opened,
+         {{HELD, FullscreenAsk::None, false},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {HELD, FullscreenAsk::None, false},
+          {MOVED, FullscreenAsk::Move, true},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {HELD, FullscreenAsk::None, false},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {HELD, FullscreenAsk::None, false},
+          {IN_PLACE, FullscreenAsk::None, false},
+          {MOVED, FullscreenAsk::None, false},
+          {HELD, FullscreenAsk::None, false},
+          {IN_PLACE, FullscreenAsk::None, false}}},
+        {"moved to a new place: the state waits until the window is seen there",
+         Start::Moving,
+         {{ELSEWHERE, FullscreenAsk::None, true},
+          {MOVED, FullscreenAsk::None, true},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {HELD, FullscreenAsk::None, false}}},
+        {"a manager silent after an answer short of full screen has refused: asked again, three times in all",
+         Start::Moving,
+         {{MOVED, FullscreenAsk::None, true},
+          {MOVED, FullscreenAsk::Move, true, true},
+          {IN_PLACE, FullscreenAsk::State, true},
+          {IN_PLACE, FullscreenAsk::State, true, true},
+          {IN_PLACE, FullscreenAsk::State, true, true},
+          {IN_PLACE, FullscreenAsk::None, true, true},
+          {IN_PLACE, FullscreenAsk::None, true}}},
+        {"an unmapped window is asked nothing",
+         Start::Opened,
+         {{HELD, FullscreenAsk::None, false}, {UNMAPPED, FullscreenAsk::None, false}, {MOVED, FullscreenAsk::Move, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto start = std::chrono::steady_clock::time_point{} + 1h;
         FullscreenKeeper keeper;
-        keeper.entered(start);
+        Clock::time_point now = KEEPER_T0;
+        keeper.entered(now, c.start == Start::Moving);
         EXPECT_TRUE(keeper.focus_withheld());
-        for (const Step& s : c.steps) {
-            SCOPED_TRACE(s.at.count());
-            EXPECT_EQ(keeper.look(s.seen, start + s.at), s.ask);
-            EXPECT_EQ(keeper.focus_withheld(), s.withheld);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = c.steps[i];
+            if (step.quiet) {
+                // Just short of the quiet time nothing is taken as the answer.
+                const auto due = keeper.answer_due();
+                ASSERT_TRUE(due);
+                EXPECT_EQ(keeper.look_quiet(step.seen, *due - std::chrono::milliseconds(1)), FullscreenAsk::None);
+                now = *due;
+                EXPECT_EQ(keeper.look_quiet(step.seen, now), step.ask);
+                // An answer is taken once: what follows is due again only after another ask.
+                if (step.ask == FullscreenAsk::None) {
+                    EXPECT_FALSE(keeper.answer_due());
+                }
+            } else {
+                now += std::chrono::milliseconds(10);
+                EXPECT_EQ(keeper.look(step.seen, now), step.ask);
+            }
+            EXPECT_EQ(keeper.focus_withheld(), step.withheld);
         }
     }
 }
 
-TEST(FullscreenKeeper, AwaitsAnAnswerOnlyWhileAnAskIsOut) {
-    const auto start = std::chrono::steady_clock::time_point{} + 1h;
+TEST(FullscreenKeeper, ASlowManagerIsNotAskedTwiceEachOfItsStepsStartsTheQuietTimeAnew) {
+    using namespace std::chrono_literals;
     FullscreenKeeper keeper;
+    keeper.entered(KEEPER_T0);
+    ASSERT_EQ(keeper.answer_due(), KEEPER_T0 + FullscreenKeeper::QUIET_TIME);
+    // A step of its answer just before the quiet time ran out.
+    EXPECT_EQ(keeper.look(MOVED, KEEPER_T0 + FullscreenKeeper::QUIET_TIME - 1ms), FullscreenAsk::None);
+    EXPECT_EQ(keeper.look_quiet(MOVED, KEEPER_T0 + FullscreenKeeper::QUIET_TIME + 1ms), FullscreenAsk::None);
+    EXPECT_EQ(keeper.look(HELD, KEEPER_T0 + 2 * FullscreenKeeper::QUIET_TIME), FullscreenAsk::None);
+    EXPECT_FALSE(keeper.answer_due()) << "nothing is awaited once it is held";
+    EXPECT_FALSE(keeper.focus_withheld());
+    // Not shown: nothing falls due until it is mapped again.
+    keeper.look(IN_PLACE, KEEPER_T0 + 3 * FullscreenKeeper::QUIET_TIME);
+    ASSERT_TRUE(keeper.answer_due());
+    keeper.look(UNMAPPED, KEEPER_T0 + 3 * FullscreenKeeper::QUIET_TIME);
     EXPECT_FALSE(keeper.answer_due());
-    keeper.entered(start);
-    EXPECT_EQ(keeper.answer_due(), start + FullscreenKeeper::ANSWER_TIME);
-    keeper.look(HELD, start + 100ms);
-    EXPECT_FALSE(keeper.answer_due());
-    // Once it gave up, nothing is awaited: the loop has no deadline for it.
-    for (int i = 1; i <= FullscreenKeeper::MAX_ASKS + 1; ++i) keeper.look(MOVED, start + i * 1s);
-    EXPECT_FALSE(keeper.answer_due());
+}
+
+TEST(FullscreenKeeper, ANewPlaceOrAChangeOfTheMonitorsCountsTheAsksAnew) {
+    for (const bool renew : {false, true}) {
+        SCOPED_TRACE(renew ? "renewed" : "entered again");
+        FullscreenKeeper keeper;
+        keeper.entered(KEEPER_T0);
+        for (int i = 0; i < FullscreenKeeper::MAX_ASKS; ++i) {
+            keeper.look(HELD, KEEPER_T0);
+            ASSERT_EQ(keeper.look(IN_PLACE, KEEPER_T0), FullscreenAsk::State);
+        }
+        keeper.look(HELD, KEEPER_T0);
+        ASSERT_EQ(keeper.look(IN_PLACE, KEEPER_T0), FullscreenAsk::None);
+        if (renew) {
+            keeper.renewed();
+        } else {
+            keeper.entered(KEEPER_T0);
+            keeper.look(HELD, KEEPER_T0);
+        }
+        EXPECT_EQ(keeper.look(IN_PLACE, KEEPER_T0), FullscreenAsk::State);
+    }
 }
 
 }  // namespace

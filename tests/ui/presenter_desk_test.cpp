@@ -283,7 +283,8 @@ TEST(VideoDialog, MissingDialogProgramsAreACancelWithOneErrorRecord) {
     std::vector<std::string> records;
     {
         platform::LogCapture log;
-        const ui::AppServices services = ui::production_services({"pralune"}, platform::GpuInfo{});
+        const FakePort port;
+        const ui::AppServices services = ui::production_services({"pralune"}, platform::GpuInfo{}, port);
         ASSERT_TRUE(services.pick_video_file);
         EXPECT_FALSE(services.pick_video_file());
         records = log.lines();

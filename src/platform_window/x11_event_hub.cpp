@@ -1,0 +1,106 @@
+#include "platform_window/x11_event_hub.h"
+
+#include <X11/extensions/Xrandr.h>
+
+#include <utility>
+
+#include "platform_window/x11_handle.h"
+
+namespace pralune::platform {
+
+X11EventHub::X11EventHub(SDL_Window* any_window) {
+    const auto x = x11_handle(any_window);
+    if (!x) return;
+    on_x11_ = true;
+    Display* display = x->display;
+    const Window root = DefaultRootWindow(display);
+    root_ = root;
+    state_atom_ = XInternAtom(display, "_NET_WM_STATE", False);
+    wm_check_atom_ = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    int error_base = 0;
+    if (!XRRQueryExtension(display, &randr_base_, &error_base)) randr_base_ = -1;
+    display_ = display;
+    select_root_events();
+    SDL_SetEventFilter(&X11EventHub::filter, this);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+X11EventHub::~X11EventHub() {
+    if (!on_x11_) return;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
+void X11EventHub::select_root_events() {
+    Display* display = static_cast<Display*>(display_);
+    const Window root = DefaultRootWindow(display);
+    // The mask replaces the one SDL chose on the same connection: SDL's output changes stay in it.
+    if (randr_base_ >= 0) {
+        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
+    // A window manager names its check window on the root when it starts; added to what SDL
+    // selected there.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, root, &attributes)) {
+        XSelectInput(display, root, attributes.your_event_mask | PropertyChangeMask);
+    }
+    XFlush(display);
+}
+
+bool X11EventHub::take_monitor_change() { return std::exchange(monitors_changed_, false); }
+bool X11EventHub::take_window_manager_change() { return std::exchange(window_manager_changed_, false); }
+
+void X11EventHub::watch(SDL_Window* window) {
+    const auto x = x11_handle(window);
+    if (!x) return;
+    changed_[x->window] = true;
+    // SDL selects its own RandR events on the root again when it makes a window.
+    select_root_events();
+}
+
+void X11EventHub::forget(SDL_Window* window) {
+    if (const auto x = x11_handle(window)) changed_.erase(x->window);
+}
+
+bool X11EventHub::take_change(SDL_Window* window) {
+    const auto x = x11_handle(window);
+    if (!x) return false;
+    const auto found = changed_.find(x->window);
+    return found != changed_.end() && std::exchange(found->second, false);
+}
+
+int X11EventHub::filter(void* self, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT) return 1;
+    auto& hub = *static_cast<X11EventHub*>(self);
+    const SDL_SysWMmsg* msg = event->syswm.msg;
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
+    const XEvent& x = msg->msg.x11.event;
+    if (hub.randr_base_ >= 0 && (x.type == hub.randr_base_ + RRScreenChangeNotify || x.type == hub.randr_base_ + RRNotify)) {
+        hub.monitors_changed_ = true;
+        return 1;
+    }
+    const auto note = [&](Window window) {
+        const auto found = hub.changed_.find(window);
+        if (found == hub.changed_.end()) return false;
+        found->second = true;
+        return true;
+    };
+    // Each is let through, for a look at the window after it: SDL reports a move or resize
+    // only when it differs from what SDL was asked for last.
+    switch (x.type) {
+        case PropertyNotify:
+            if (x.xproperty.window == hub.root_) {
+                if (x.xproperty.atom != hub.wm_check_atom_) return 0;
+                hub.window_manager_changed_ = true;
+                return 1;
+            }
+            return x.xproperty.atom == hub.state_atom_ && note(x.xproperty.window) ? 1 : 0;
+        case ConfigureNotify: return note(x.xconfigure.window) ? 1 : 0;
+        case MapNotify: return note(x.xmap.window) ? 1 : 0;
+        case UnmapNotify: return note(x.xunmap.window) ? 1 : 0;
+        case ReparentNotify: return note(x.xreparent.window) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+}  // namespace pralune::platform
