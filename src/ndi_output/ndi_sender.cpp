@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kLockFailed = "NDI: lock corrompido";
 constexpr const char* kInvalidFrame = "NDI: frame inválido";
 constexpr const char* kStartTimeout = "NDI: timeout ao iniciar sender";
-constexpr auto kStartWait = std::chrono::seconds(2);
 
 // The slot lock, or nothing when the mutex cannot be taken.
 std::optional<std::unique_lock<std::mutex>> lock_slot(NdiFrameSlot& slot) {
@@ -59,7 +58,7 @@ void NdiSender::stop_and_join() {
     stop_.reset();
 }
 
-std::expected<NdiSender, std::string> NdiSender::start(NdiSenderConfig config) {
+std::expected<NdiSender, std::string> NdiSender::start(NdiSenderConfig config, NdiSenderTimes times) {
     const auto& runtime = ndi_runtime_result();
     if (!runtime) return std::unexpected(runtime.error());
 
@@ -75,14 +74,15 @@ std::expected<NdiSender, std::string> NdiSender::start(NdiSenderConfig config) {
     std::thread worker;
     try {
         worker = platform::spawn_joinable(
-            [handshake = std::move(handshake), name = std::move(config.name), stop, slot, api = *runtime]() mutable {
-                ndi_worker(std::move(handshake), std::move(name), std::move(stop), std::move(slot), api);
+            [handshake = std::move(handshake), name = std::move(config.name), stop, slot, api = *runtime,
+             repeat_period = times.repeat_period]() mutable {
+                ndi_worker(std::move(handshake), std::move(name), std::move(stop), std::move(slot), api, repeat_period);
             });
     } catch (const std::system_error& e) {
         return std::unexpected(std::string("NDI: falha ao iniciar thread do sender: ") + e.what());
     }
 
-    auto result = answer.recv_for(kStartWait);
+    auto result = answer.recv_for(times.start_wait);
     answer.reset();
     if (result && *result) return NdiSender(std::move(slot), std::move(stop), std::move(worker));
     stop->store(true);

@@ -2,6 +2,7 @@
 // An NDI video source: a worker thread sends the shared slot's picture at the feed's
 // frame rate and writes the tally back; the UI thread writes whole pictures into the slot.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -26,6 +27,14 @@ struct NdiSenderConfig {
     std::uint32_t fps = 0;
 };
 
+// The sender's waits. Tests make them long, so that only a sender that waits one out
+// when it should not reaches a test's deadline.
+struct NdiSenderTimes {
+    std::chrono::milliseconds start_wait{2000};  // for the worker's runtime sender
+    // Between repeats of an unchanged picture; nothing: one frame period.
+    std::optional<std::chrono::nanoseconds> repeat_period;
+};
+
 // The picture shared by the UI thread and one NDI worker.
 struct NdiFrameSlot {
     std::mutex mutex;
@@ -48,8 +57,8 @@ using NdiTally = FeedTally;
 class NdiSender {
 public:
     // Starts the runtime once per process, then a worker that creates the runtime's
-    // sender. Waits up to 2 s for it; on failure nothing is left running.
-    static std::expected<NdiSender, std::string> start(NdiSenderConfig config);
+    // sender. Waits up to `times.start_wait` for it; on failure nothing is left running.
+    static std::expected<NdiSender, std::string> start(NdiSenderConfig config, NdiSenderTimes times = {});
 
     NdiSender(NdiSender&& other) noexcept = default;
     NdiSender& operator=(NdiSender&& other) noexcept;

@@ -15,7 +15,8 @@ std::chrono::nanoseconds frame_period(std::uint32_t fps) {
 }  // namespace
 
 void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_ptr<std::atomic<bool>> stop,
-                std::shared_ptr<NdiFrameSlot> slot, const NdiRuntimeApi& api) {
+                std::shared_ptr<NdiFrameSlot> slot, const NdiRuntimeApi& api,
+                std::optional<std::chrono::nanoseconds> repeat_period) {
     NdiCreateRecord create;
     create.source_name = name.c_str();
     create.groups = nullptr;
@@ -60,7 +61,7 @@ void ndi_worker(Sender<NdiStartResult> handshake, std::string name, std::shared_
             fps = slot->fps;
             sent_generation = slot->generation;
         }
-        pacer.set_period(frame_period(fps));
+        pacer.set_period(repeat_period.value_or(frame_period(fps)));
         if (on_schedule) pacer.sent_on_schedule(woke);
         else pacer.sent_out_of_turn(woke);
         // Until the next deadline, or at once when a new picture is written: a page turn

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <expected>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,44 +35,57 @@ protected:
     }
     static const NdiStandin& standin() { return NdiStandin::get(); }
 
-    static NdiSender start(std::uint32_t w, std::uint32_t h, std::uint32_t fps, std::string name = "Pralune (Audience)") {
-        auto sender = NdiSender::start({std::move(name), w, h, fps});
+    static NdiSender start(std::uint32_t w, std::uint32_t h, std::uint32_t fps, std::string name = "Pralune (Audience)",
+                           NdiSenderTimes times = {}) {
+        auto sender = NdiSender::start({std::move(name), w, h, fps}, times);
         if (!sender) ADD_FAILURE() << sender.error();
         return std::move(*sender);
     }
 };
 
+// A repeat a minute away: a sender that waits for it misses a test's deadline by far.
+constexpr NdiSenderTimes kMinuteRepeats{.repeat_period = std::chrono::minutes(1)};
+// Well inside that minute however loaded the machine.
+constexpr auto kDeadline = 20s;
+
+// Runs `work` on a thread of its own; false when it has not finished by `deadline` (it is
+// waited for all the same).
+bool finishes_within(std::chrono::seconds deadline, std::function<void()> work) {
+    auto done = std::async(std::launch::async, std::move(work));
+    return done.wait_for(deadline) == std::future_status::ready;
+}
+
 TEST_F(NdiSenderTest, SendsTheBlackStartPictureAtTheFeedRateWithTheRecordFields) {
-    std::chrono::duration<double> running;
+    std::optional<std::size_t> in_a_second;
+    const auto started = Clock::now();
     {
         NdiSender sender = start(64, 36, 30);
-        const auto started = Clock::now();
         ASSERT_TRUE(standin().wait_for_frame([](auto&, auto& px) { return test::all_pixels_are(px, 0, 0, 0, 255); }));
-        std::this_thread::sleep_for(1s);
-        running = Clock::now() - started;
+        // A second that the machine left the sender alone for. Half the rate (66.7 ms
+        // gaps) or twice the rate never gives one. The stand-in keeps the newest 512 (17 s).
+        for (const auto asked = Clock::now(); !in_a_second && Clock::now() - asked < 30s;) {
+            std::this_thread::sleep_for(100ms);
+            std::vector<std::int64_t> times;
+            for (const auto& f : standin().recent_frames(512)) times.push_back(f.received_ns);
+            in_a_second = test::sends_in_window(times, 1s, 1'000'000'000ns / 30, test::PacedWindow::Steady);
+        }
     }
+    const std::chrono::duration<double> running = Clock::now() - started;
+    ASSERT_TRUE(in_a_second) << "no steady second of frames at 30 a second came";
+    EXPECT_NEAR(static_cast<double>(*in_a_second), 30.0, 2.0);
     const StandinNdiCounts counts = standin().counts();
     EXPECT_EQ(counts.creates, 1u);
     EXPECT_EQ(counts.destroys, 1u);
-    // A busy machine wakes the sender late, which only ever stretches the gaps; half the
-    // rate (66.7 ms gaps) or twice the rate must still fail.
-    const double expected_frames = running.count() * 30.0;
-    EXPECT_GE(counts.frames, expected_frames * 0.55);
-    EXPECT_LE(counts.frames, expected_frames + 2);
+    // A busy machine wakes the sender late, which only ever stretches the gaps: never more
+    // frames than the whole run had room for.
+    EXPECT_LE(counts.frames, running.count() * 30.0 + 2);
     // One tally poll per tick, without waiting, with a cleared record.
     EXPECT_EQ(counts.tally_polls, counts.frames);
     EXPECT_EQ(counts.last_tally_timeout_ms, 0u);
     EXPECT_TRUE(counts.tally_record_came_cleared);
 
-    const auto frames = standin().recent_frames(64);
-    ASSERT_GE(frames.size(), 10u);
-    std::vector<double> gaps_ms;
-    for (std::size_t i = 1; i < frames.size(); ++i) gaps_ms.push_back((frames[i].received_ns - frames[i - 1].received_ns) / 1e6);
-    std::nth_element(gaps_ms.begin(), gaps_ms.begin() + gaps_ms.size() / 2, gaps_ms.end());
-    const double median_gap_ms = gaps_ms[gaps_ms.size() / 2];
-    EXPECT_GE(median_gap_ms, 1000.0 / 30 - 5);
-    EXPECT_LE(median_gap_ms, 1000.0 / 30 * 1.5);
-
+    const auto frames = standin().recent_frames(1);
+    ASSERT_EQ(frames.size(), 1u);
     const StandinNdiFrame& f = frames.back();
     EXPECT_EQ(f.width, 64);
     EXPECT_EQ(f.height, 36);
@@ -215,22 +231,19 @@ TEST_F(NdiSenderTest, SolidPicturesAndConfigure) {
     }));
 }
 
-// At one frame per second a page turn would wait up to a second for the next tick. A
-// picture written just as a tick falls due goes out with that tick, so a few pictures are
-// tried: each one waited for the tick would come a whole period after the frame before.
+// A page turn does not wait for the next repeat: with repeats a minute apart, each new
+// picture still comes.
 TEST_F(NdiSenderTest, ANewPictureIsSentAtOnceNotAtTheNextTick) {
-    NdiSender sender = start(16, 8, 1);
+    NdiSender sender = start(16, 8, 1, "Pralune (Audience)", kMinuteRepeats);
     ASSERT_TRUE(standin().wait_for_frame([](auto&, auto& px) { return test::all_pixels_are(px, 0, 0, 0, 255); }));
-    std::vector<std::int64_t> gaps_ns;
     for (bool white : {true, false, true}) {
         ASSERT_TRUE(sender.send_solid(white).has_value());
         const std::uint8_t v = white ? 255 : 0;
-        ASSERT_TRUE(standin().wait_for_frame([&](auto&, auto& px) { return test::all_pixels_are(px, v, v, v, 255); }, 5s));
-        const auto frames = standin().recent_frames(2);
-        ASSERT_EQ(frames.size(), 2u);
-        gaps_ns.push_back(frames[1].received_ns - frames[0].received_ns);
+        ASSERT_TRUE(standin().wait_for_frame([&](auto&, auto& px) { return test::all_pixels_are(px, v, v, v, 255); },
+                                             kDeadline))
+            << "waited for the next repeat";
     }
-    EXPECT_LT(*std::min_element(gaps_ns.begin(), gaps_ns.end()), 1'000'000'000) << "sent before the tick a second on";
+    EXPECT_EQ(standin().counts().frames, 4u) << "one send per picture, no repeat due yet";
 }
 
 TEST_F(NdiSenderTest, TallyReportedByTheRuntimeShowsInTally) {
@@ -250,25 +263,27 @@ TEST_F(NdiSenderTest, TallyReportedByTheRuntimeShowsInTally) {
     EXPECT_TRUE(reads_within({false, true}));
 }
 
-TEST_F(NdiSenderTest, StopAtOneFramePerSecondReturnsWithinASecond) {
-    auto sender = std::make_unique<NdiSender>(start(16, 8, 1));
+// Stop wakes the worker waiting for its next repeat instead of waiting with it.
+TEST_F(NdiSenderTest, StopDoesNotWaitForTheNextRepeat) {
+    auto sender = std::make_unique<NdiSender>(start(16, 8, 1, "Pralune (Audience)", kMinuteRepeats));
     ASSERT_TRUE(standin().wait_for_frame([](auto&, auto&) { return true; }));
-    const auto asked = Clock::now();
-    sender.reset();
-    EXPECT_LT(Clock::now() - asked, 1800ms) << "one tick at most, not two";
-    EXPECT_EQ(standin().counts().destroys, 1u);
+    EXPECT_TRUE(finishes_within(kDeadline, [&] { sender.reset(); })) << "stop waited for the repeat a minute on";
+    const StandinNdiCounts counts = standin().counts();
+    EXPECT_EQ(counts.destroys, 1u);
+    EXPECT_EQ(counts.frames, 1u);
 }
 
 TEST_F(NdiSenderTest, SlowSenderCreationTimesOutAfterTheWorkerEnded) {
-    setenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS", "2500", 1);
+    // Creation takes far longer than start waits, so the start gives up however slow the
+    // machine is.
+    setenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS", "3000", 1);
     const auto asked = Clock::now();
-    const auto sender = NdiSender::start({"Pralune (Audience)", 64, 36, 30});
+    const auto sender = NdiSender::start({"Pralune (Audience)", 64, 36, 30}, {.start_wait = 100ms, .repeat_period = std::nullopt});
     const auto waited = Clock::now() - asked;
     ASSERT_FALSE(sender.has_value());
     EXPECT_EQ(sender.error(), "NDI: timeout ao iniciar sender");
-    // Start gave up at 2 s but returned only once the worker had created, destroyed and ended.
-    EXPECT_GE(waited, 2500ms);
-    EXPECT_LT(waited, 4000ms);
+    // Start gave up, but returned only once the worker had created, destroyed and ended.
+    EXPECT_GE(waited, 3000ms);
     const StandinNdiCounts counts = standin().counts();
     EXPECT_EQ(counts.creates, 1u);
     EXPECT_EQ(counts.destroys, 1u);
@@ -277,11 +292,13 @@ TEST_F(NdiSenderTest, SlowSenderCreationTimesOutAfterTheWorkerEnded) {
 
 TEST_F(NdiSenderTest, RefusedSenderCreationLeavesNothingRunning) {
     setenv("PRALUNE_STANDIN_NDI_FAIL", "create", 1);
-    const auto asked = Clock::now();
-    const auto sender = NdiSender::start({"Pralune (Presenter)", 64, 36, 30});
-    ASSERT_FALSE(sender.has_value());
-    EXPECT_EQ(sender.error(), "NDI: falha ao criar sender: SendCreateError");
-    EXPECT_LT(Clock::now() - asked, 1500ms) << "no wait for the 2 s start timeout";
+    std::optional<std::expected<NdiSender, std::string>> sender;
+    EXPECT_TRUE(finishes_within(kDeadline, [&] {
+        sender = NdiSender::start({"Pralune (Presenter)", 64, 36, 30}, {.start_wait = std::chrono::minutes(1), .repeat_period = std::nullopt});
+    })) << "start waited out its timeout";
+    ASSERT_TRUE(sender);
+    ASSERT_FALSE(sender->has_value());
+    EXPECT_EQ(sender->error(), "NDI: falha ao criar sender: SendCreateError");
     std::this_thread::sleep_for(100ms);
     const StandinNdiCounts counts = standin().counts();
     EXPECT_EQ(counts.creates, 0u);

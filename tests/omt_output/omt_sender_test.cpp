@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "fake_announcer.h"
@@ -321,9 +324,7 @@ TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {
     ::chmod((temp / "pralune_runtime").c_str(), 0700);
     test::ScopedEnv tmpdir("TMPDIR", temp.path().c_str());
 
-    const auto before = Clock::now();
     auto run = start({"Didev", 8, 8, 30, 0, 0}, {}, /*with_codec=*/false);
-    EXPECT_LT(Clock::now() - before, 1s) << "start does not wait for the worker";
     const auto text = wait_for_error(run.sender);
     ASSERT_TRUE(text);
     const auto beside = platform::program_file_path().value().parent_path() / "libvmx.so";
@@ -333,6 +334,35 @@ TEST(OmtSender, MissingCodecGivesItsTextWithTheTriedPaths) {
                                 ", " + in_temp.string()))
         << *text;
     EXPECT_EQ(run.sender.send_black().error(), BUSY) << "an ended worker takes nothing";
+}
+
+// The worker is held in its announcement until start has returned; a start that waited
+// for the worker would come back only once the hold gave up.
+TEST(OmtSender, StartReturnsWhileTheWorkerIsStillStarting) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;  // guarded by mutex
+        bool gave_up = false;   // guarded by mutex
+    };
+    auto hold = std::make_shared<Hold>();
+    auto log = std::make_shared<test::FakeAnnouncements>();
+    OmtSenderHooks hooks;
+    hooks.vmx_candidates = std::vector<std::string>{test::standin_vmx_path()};
+    hooks.announce.announcer = [hold, log]() -> std::unique_ptr<platform::MdnsAnnouncer> {
+        std::unique_lock lock(hold->mutex);
+        hold->gave_up = !hold->changed.wait_for(lock, 60s, [&] { return hold->released; });
+        return std::make_unique<test::FakeAnnouncer>(log);
+    };
+    Running run{log, OmtSender::start({"Didev", 8, 8, 30, 0, 0}, std::move(hooks)), 0};
+    {
+        std::lock_guard lock(hold->mutex);
+        EXPECT_FALSE(hold->gave_up) << "start waited for the worker";
+        hold->released = true;
+    }
+    hold->changed.notify_all();
+    port_of(run);
+    EXPECT_EQ(run.sender.last_error(), std::nullopt);
 }
 
 TEST(OmtSender, PortInUseEndsTheWorkerWithTheSystemText) {
@@ -367,16 +397,21 @@ TEST(OmtSender, CodecFailuresEndTheWorkerAndLaterOffersAreRefused) {
     }
 }
 
+// The connection timeouts are made a minute long: an idle worker that waited one out
+// would miss the deadline by far.
 TEST(OmtSender, DropWhileIdleReturnsQuicklyAndReleasesTheCodec) {
     test::StandinJournal journal;
     {
-        std::optional<Running> run = start({"Didev", 8, 8, 30, 0, 0});
+        OmtLimits limits;
+        limits.stuck_timeout = 60s;
+        limits.subscribe_timeout = 60s;
+        std::optional<Running> run = start({"Didev", 8, 8, 30, 0, 0}, limits);
         port_of(*run);
         const auto announcements = run->announcements;
         std::this_thread::sleep_for(50ms);
-        const auto before = Clock::now();
-        run.reset();
-        EXPECT_LT(Clock::now() - before, 1s) << "the idle worker is not waiting out a timeout";
+        auto dropped = std::async(std::launch::async, [&] { run.reset(); });
+        EXPECT_EQ(dropped.wait_for(20s), std::future_status::ready) << "the idle worker waited out a timeout";
+        dropped.get();
         EXPECT_EQ(announcements->alive, 0) << "the announcement ended with the worker";
     }
     const auto lines = journal.lines();
