@@ -183,13 +183,13 @@ TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
     };
     ASSERT_TRUE(eventually([&] { return !states().empty(); }));
 
-    // Taken out of full screen by other means, it is asked for full screen again.
+    // Taken out of full screen by other means, it is asked for full screen again. xprop reads
+    // the state when it hears of a write, so a quick ask back may be printed as full screen
+    // twice: a write seen after the removal, and the window held full screen now, tell it.
+    const std::size_t before = states().size();
     ASSERT_TRUE(run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"}));
-    ASSERT_TRUE(eventually([&] {
-        const auto seen = states();
-        const auto left = std::find(seen.begin(), seen.end(), false);
-        return left != seen.end() && std::find(left, seen.end(), true) != seen.end();
-    })) << "not full screen again";
+    ASSERT_TRUE(eventually([&] { return states().size() > before && fullscreen(audience) && covers(audience, MONITOR_1); }))
+        << "not full screen again: " << net_wm_state(audience);
     EXPECT_TRUE(covers(audience, MONITOR_1));
     expect_main_has_the_keyboard();
 

@@ -5,6 +5,7 @@
 // quick off/on cycles. After each step: where the audience window is (full screen on the
 // chosen monitor, or hidden, never over the desk), that the main window keeps the keyboard,
 // the preferences' monitor list and combo text, and that the program sleeps.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -248,13 +249,16 @@ protected:
         for (std::string line; std::getline(lines, line);) seen.push_back(line.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos);
         return seen;
     }
-    // Times the window went back to full screen after leaving it.
-    int returns() {
-        const auto seen = states();
-        int count = 0;
-        for (std::size_t i = 1; i < seen.size(); ++i) count += !seen[i - 1] && seen[i];
-        return count;
+    // The window manager takes the window out of full screen: true once that was answered by
+    // the window being full screen on monitor 1 again. xprop reads the state when it hears of
+    // a write, so a quick ask back may leave it printing full screen twice, never the state in
+    // between: a write seen after the removal, and the window held there now, tell it.
+    bool taken_out_and_back() {
+        const std::size_t before = states().size();
+        if (!run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"})) return false;
+        return eventually([&] { return states().size() > before && fullscreen(audience) && covers(audience, MONITOR_1); });
     }
+    std::string audience;
     bool left_last() {
         const auto seen = states();
         return !seen.empty() && !seen.back();
@@ -292,22 +296,21 @@ TEST_F(DesktopOfTwo, AWindowManagerThatStartsWhilePresentingHoldsTheWindowFullSc
 
 TEST_F(DesktopOfTwo, AManagerThatKeepsTakingFullScreenAwayIsAskedThreeTimesThenLeftAlone) {
     ASSERT_NO_FATAL_FAILURE(start_desktop(true));
-    std::string audience;
     ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
     ASSERT_NO_FATAL_FAILURE(spy_on(audience));
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"}));
-        ASSERT_TRUE(eventually([&] { return returns() == round; })) << "not full screen again";
-        EXPECT_TRUE(wait_for_audience_on(MONITOR_1));
+        ASSERT_TRUE(taken_out_and_back()) << "not full screen again: " << net_wm_state(audience);
         expect_main_has_the_keyboard();
     }
     // The fourth time it is left as the manager put it, whatever frames follow.
+    const std::size_t before = states().size();
     ASSERT_TRUE(run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"}));
-    ASSERT_TRUE(eventually([&] { return left_last(); }));
+    ASSERT_TRUE(eventually([&] { return states().size() > before && left_last(); }));
     ASSERT_NO_FATAL_FAILURE(turn_there_and_back());
     ASSERT_NO_FATAL_FAILURE(turn_there_and_back());
-    EXPECT_EQ(returns(), 3) << "asked a fourth time";
+    const auto seen = states();
+    EXPECT_EQ(std::count(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end(), true), 0) << "asked a fourth time";
     EXPECT_TRUE(left_last());
     expect_main_has_the_keyboard();
 
