@@ -43,10 +43,10 @@ limit_of() { awk -v what="$1" 'index($0, what) { print $NF; exit }' "$limit"; }
 both="$(limit_of "frame of both windows")"
 main_limit="$(limit_of "main window draw and swap")"
 echo
-echo "side by side, medians in ms          program    limit  ratio"
+echo "side by side, medians in ms                  program    limit  ratio"
 row() {
     [ -n "$2" ] && [ -n "$3" ] || return 0
-    awk -v what="$1" -v p="$2" -v l="$3" 'BEGIN { printf "  %-34s %7.1f  %7.1f  %5.2f\n", what, p, l, (l > 0 ? p / l : 0) }'
+    awk -v what="$1" -v p="$2" -v l="$3" 'BEGIN { printf "  %-42s %7.1f  %7.1f  %5.2f\n", what, p, l, (l > 0 ? p / l : 0) }'
 }
 row "key to the audience's picture" "$(median_of "key press to the audience window's new picture" "$scratch/turns.txt")" "$both"
 row "key to the audience's picture, cached page" "$(median_of "key press to the audience window's new picture, cached page" "$scratch/turns.txt")" "$both"
