@@ -24,6 +24,11 @@ void FrameSchedule::keep_drawing(Clock::time_point now) {
     settle_frames_ = 2;
 }
 
+void FrameSchedule::key_pressed(Clock::time_point now) {
+    keep_drawing(now);
+    held_until_.reset();
+}
+
 std::optional<FrameSchedule::Clock::time_point> FrameSchedule::next_deadline() const {
     std::optional<Clock::time_point> next;
     if (!repaints_.empty()) next = *std::min_element(repaints_.begin(), repaints_.end());

@@ -5,7 +5,7 @@
 // Frames that follow one another are spaced by the display's refresh: by a swap that waits
 // for the vertical blank, else by holding the next frame until a refresh period after the
 // one before began. A frame after a quiet spell (nothing was asked for when the last one
-// ended) is drawn at once.
+// ended), and a key's frame, are drawn at once.
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -30,6 +30,9 @@ public:
     void wake_at(Clock::time_point when);
     // Input changes what the GUI shows: a frame now and one more after it, for it to settle.
     void keep_drawing(Clock::time_point now);
+    // A key pressed: as keep_drawing, and its frame is not held by the spacing of the frames
+    // before it (a page turn waits for nothing); the frames after it are spaced again.
+    void key_pressed(Clock::time_point now);
 
     // The next time a frame or a wake falls due; nothing when neither was asked for.
     std::optional<Clock::time_point> next_deadline() const;

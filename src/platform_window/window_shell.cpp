@@ -303,8 +303,13 @@ private:
 
     void handle(const SDL_Event& e) {
         const Clock::time_point arrived = observer_ ? Clock::now() : Clock::time_point{};
-        // Input changes what the GUI shows; draw this frame and one more for it to settle.
-        keep_drawing();
+        // Input changes what the GUI shows; draw this frame and one more for it to settle. A
+        // key's frame (a page turn) is not held back by the pacing of the frames before it.
+        if (e.type == SDL_KEYDOWN) {
+            schedule_.key_pressed(Clock::now());
+        } else {
+            keep_drawing();
+        }
         if (e.type == SDL_DISPLAYEVENT && !(hub_ && hub_->on_x11())) refresh_monitors();
         if (e.type == SDL_QUIT) {
             main_.input.close();

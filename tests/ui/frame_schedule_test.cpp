@@ -68,7 +68,7 @@ TEST(FrameSchedule, AnAreaAloneIsDrawnAloneAndJoinsTheOthersAskedBeforeTheFrame)
 
 // Frames asked for on every frame (a video playing) with no swap that waits for the vertical
 // blank are held to one a refresh period; a synced swap spaced them already; a frame after a
-// quiet spell, and wakes, are never held.
+// quiet spell, a key's frame, and wakes, are never held.
 TEST(FrameSchedule, FramesThatFollowOneAnotherAreSpacedByTheRefreshUnlessASwapWaited) {
     const auto period = 16ms;
     struct Case {
@@ -118,6 +118,23 @@ TEST(FrameSchedule, FramesThatFollowOneAnotherAreSpacedByTheRefreshUnlessASwapWa
     EXPECT_FALSE(held.frame_due(T0 + 2ms));
     EXPECT_EQ(held.next_deadline(), T0 + 16ms);
     EXPECT_TRUE(held.frame_due(T0 + 16ms));
+
+    // A key pressed while a frame is held (a video or a feed drawing on every frame) turns
+    // the page at once; the frame after it, for the GUI to settle, is spaced again.
+    FrameSchedule keyed;
+    keyed.repaint_at(T0);
+    keyed.begin_frame(T0, true);
+    keyed.repaint_at(T0 + 1ms);
+    keyed.end_frame(T0, T0 + 2ms, false, period);
+    ASSERT_FALSE(keyed.frame_due(T0 + 3ms));
+    keyed.key_pressed(T0 + 3ms);
+    ASSERT_TRUE(keyed.next_deadline());
+    EXPECT_LE(*keyed.next_deadline(), T0 + 3ms) << "the loop sleeps no longer";
+    ASSERT_TRUE(keyed.frame_due(T0 + 3ms));
+    keyed.begin_frame(T0 + 3ms, true);
+    keyed.end_frame(T0 + 3ms, T0 + 5ms, false, period);
+    EXPECT_FALSE(keyed.frame_due(T0 + 5ms));
+    EXPECT_EQ(keyed.next_deadline(), T0 + 19ms);
 }
 
 }  // namespace
