@@ -100,6 +100,10 @@ public:
             })) {
             return fail("the audience window did not open full screen on monitor 2");
         }
+        if (!manager_) return true;
+        spy_.emplace(display(), audience_);
+        if (!spy_->failure().empty()) return fail(spy_->failure());
+        if (!until([&] { return !spy_->states().empty(); })) return fail("xprop -spy printed nothing");
         return true;
     }
 
@@ -113,13 +117,16 @@ public:
         return ms_since(lit);
     }
 
-    // Full screen removed by the window manager: the time to full screen again.
+    // Full screen removed by the window manager: the time to full screen again. The program
+    // may ask back before a poll sees the window out of full screen: a write of its state seen
+    // after the removal, and the window full screen on monitor 2 now, tell the return.
     std::optional<double> fullscreen_round() {
+        const std::size_t before = spy_->states().size();
         const auto asked = Clock::now();
         if (!run({"wmctrl", "-i", "-r", audience_, "-b", "remove,fullscreen"})) return none("wmctrl failed");
-        // The manager's answer first, so that the state before it is not taken for the return.
-        if (!until([&] { return !fullscreen(); }, 10s)) return none("the window manager kept it full screen");
-        if (!until([&] { return covers_monitor_1(); })) return none("not full screen again");
+        if (!until([&] { return spy_->states().size() > before && covers_monitor_1(); })) {
+            return none("not full screen again");
+        }
         return ms_since(asked);
     }
 
@@ -151,6 +158,7 @@ private:
     bool manager_;
     std::optional<pralune::platform::ChildProcess> program_;
     std::string main_, audience_;
+    std::optional<WindowStateSpy> spy_;
     std::string failure_;
 };
 
@@ -215,7 +223,7 @@ int main(int argc, char** argv) {
     if (outcome == Outcome::NoDesktop) return 77;
     std::printf("desktop_return: %d rounds each\n", rounds);
     for (const Series& s : results) {
-        print(s, s.what.starts_with("projector") ? "1 s" : "none; the keeper re-asks after 500 ms");
+        print(s, s.what.starts_with("projector") ? "1 s" : "none");
     }
     return outcome == Outcome::Measured ? 0 : 1;
 }

@@ -164,28 +164,13 @@ TEST_F(DesktopWithOpenbox, FullScreenIsAskedForAgainOnlyOnceTheWindowLeftIt) {
     std::string audience;
     ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
 
-    // Every write of the window manager's state of the window, one line each.
-    platform::SpawnOptions o;
-    o.argv = {"stdbuf", "-oL", "xprop", "-spy", "-id", audience, "_NET_WM_STATE"};
-    o.search_path = true;
-    o.stdout_mode = platform::ChildOutput::Capture;
-    o.stderr_mode = platform::ChildOutput::Discard;
-    o.extra_env = {display().env()};
-    auto spy = platform::ChildProcess::spawn(o);
-    ASSERT_TRUE(spy) << spy.error();
-    EndsWithTest spy_ends(*spy);
-    auto states = [&] {
-        (void)spy->try_wait();
-        std::vector<bool> seen;  // full screen or not, in order
-        std::istringstream lines(spy->captured_stdout());
-        for (std::string line; std::getline(lines, line);) seen.push_back(line.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos);
-        return seen;
-    };
+    WindowStateSpy spy(display(), audience);
+    ASSERT_EQ(spy.failure(), "");
+    auto states = [&] { return spy.states(); };
     ASSERT_TRUE(eventually([&] { return !states().empty(); }));
 
-    // Taken out of full screen by other means, it is asked for full screen again. xprop reads
-    // the state when it hears of a write, so a quick ask back may be printed as full screen
-    // twice: a write seen after the removal, and the window held full screen now, tell it.
+    // Taken out of full screen by other means, it is asked for full screen again: a write seen
+    // after the removal, and the window held full screen now, tell it.
     const std::size_t before = states().size();
     ASSERT_TRUE(run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"}));
     ASSERT_TRUE(eventually([&] { return states().size() > before && fullscreen(audience) && covers(audience, MONITOR_1); }))

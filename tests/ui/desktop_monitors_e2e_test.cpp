@@ -228,33 +228,16 @@ INSTANTIATE_TEST_SUITE_P(Desktop, MonitorsChange, ::testing::Combine(::testing::
 
 class DesktopOfTwo : public Desktop {
 protected:
-    // Every write of the window manager's state of the window, full screen or not, in order.
-    std::optional<platform::ChildProcess> spy;
-    std::optional<EndsWithTest> spy_ends;
+    std::optional<WindowStateSpy> spy;
     void spy_on(const std::string& window) {
-        platform::SpawnOptions o;
-        o.argv = {"stdbuf", "-oL", "xprop", "-spy", "-id", window, "_NET_WM_STATE"};
-        o.search_path = true;
-        o.stdout_mode = platform::ChildOutput::Capture;
-        o.stderr_mode = platform::ChildOutput::Discard;
-        o.extra_env = {display().env()};
-        auto child = platform::ChildProcess::spawn(o);
-        ASSERT_TRUE(child) << child.error();
-        spy.emplace(std::move(*child));
-        spy_ends.emplace(*spy);
+        spy.emplace(display(), window);
+        ASSERT_EQ(spy->failure(), "");
         ASSERT_TRUE(eventually([&] { return !states().empty(); }));
     }
-    std::vector<bool> states() {
-        (void)spy->try_wait();
-        std::vector<bool> seen;
-        std::istringstream lines(spy->captured_stdout());
-        for (std::string line; std::getline(lines, line);) seen.push_back(line.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos);
-        return seen;
-    }
+    std::vector<bool> states() { return spy->states(); }
     // The window manager takes the window out of full screen: true once that was answered by
-    // the window being full screen on monitor 1 again. xprop reads the state when it hears of
-    // a write, so a quick ask back may leave it printing full screen twice, never the state in
-    // between: a write seen after the removal, and the window held there now, tell it.
+    // the window being full screen on monitor 1 again (a write seen after the removal, and the
+    // window held there now).
     bool taken_out_and_back() {
         const std::size_t before = states().size();
         if (!run({"wmctrl", "-i", "-r", audience, "-b", "remove,fullscreen"})) return false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "window_rig.h"
 
@@ -104,6 +105,48 @@ private:
     PrivateDisplay display_;
     std::optional<platform::ChildProcess> openbox_;
     std::string unavailable_;
+    std::string failure_;
+};
+
+// Every write of the window manager's state of one window (`_NET_WM_STATE`), one entry a
+// write, in order: true where the window is full screen. xprop reads the state when it hears
+// of a write, so a quick change and back may show as the same state twice, never the state
+// in between: a write after the change, and the state now, tell what happened.
+class WindowStateSpy {
+public:
+    WindowStateSpy(const PrivateDisplay& display, const std::string& window) {
+        platform::SpawnOptions o;
+        o.argv = {"stdbuf", "-oL", "xprop", "-spy", "-id", window, "_NET_WM_STATE"};
+        o.search_path = true;
+        o.stdout_mode = platform::ChildOutput::Capture;
+        o.stderr_mode = platform::ChildOutput::Discard;
+        o.extra_env = {display.env()};
+        auto child = platform::ChildProcess::spawn(o);
+        if (!child) {
+            failure_ = "xprop -spy did not start: " + child.error();
+            return;
+        }
+        spy_.emplace(std::move(*child));
+    }
+    ~WindowStateSpy() {
+        if (spy_) spy_->kill();
+    }
+    WindowStateSpy(const WindowStateSpy&) = delete;
+    WindowStateSpy& operator=(const WindowStateSpy&) = delete;
+
+    // Why the spy is not running; empty when it runs.
+    const std::string& failure() const { return failure_; }
+    std::vector<bool> states() {
+        std::vector<bool> seen;
+        if (!spy_) return seen;
+        (void)spy_->try_wait();
+        std::istringstream lines(spy_->captured_stdout());
+        for (std::string line; std::getline(lines, line);) seen.push_back(line.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos);
+        return seen;
+    }
+
+private:
+    std::optional<platform::ChildProcess> spy_;
     std::string failure_;
 };
 
