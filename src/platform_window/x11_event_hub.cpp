@@ -20,6 +20,14 @@ X11EventHub::X11EventHub(SDL_Window* any_window) {
     int error_base = 0;
     if (!XRRQueryExtension(display, &randr_base_, &error_base)) randr_base_ = -1;
     display_ = display;
+    // The X server keeps the first RandR mask a connection selects on a window and ignores any
+    // other until it is cleared. SDL selected output changes alone on this connection, and a
+    // mode change that leaves the output on its CRTC sends none; cleared first, the mask is
+    // ours, and SDL's output changes stay in it. Once: a later select of SDL's is ignored.
+    if (randr_base_ >= 0) {
+        XRRSelectInput(display, root, 0);
+        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
     select_root_events();
     SDL_SetEventFilter(&X11EventHub::filter, this);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -34,10 +42,6 @@ X11EventHub::~X11EventHub() {
 void X11EventHub::select_root_events() {
     Display* display = static_cast<Display*>(display_);
     const Window root = DefaultRootWindow(display);
-    // The mask replaces the one SDL chose on the same connection: SDL's output changes stay in it.
-    if (randr_base_ >= 0) {
-        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    }
     // A window manager names its check window on the root when it starts; added to what SDL
     // selected there.
     XWindowAttributes attributes{};
@@ -54,7 +58,7 @@ void X11EventHub::watch(SDL_Window* window) {
     const auto x = x11_handle(window);
     if (!x) return;
     changed_[x->window] = true;
-    // SDL selects its own RandR events on the root again when it makes a window.
+    // SDL may select its own events on the root again when it makes a window.
     select_root_events();
 }
 

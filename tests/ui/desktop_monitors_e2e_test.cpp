@@ -55,12 +55,14 @@ std::vector<MonitorSequence> monitor_sequences() {
         {"OperatorsMonitorChangesMode",
          {{{{"--output", "DUMMY0", "--mode", "1680x1050"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2},
           {{{"--output", "DUMMY0", "--mode", "1920x1080"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
-        // Presenting stopped and started again in the new mode opens a new window on it.
+        // Presenting stopped and started again in the new mode opens a new window on it, which
+        // follows the next mode change.
         {"ProjectorChangesMode",
          {{{{"--output", "DUMMY1", "--mode", "1024x768"}}, -1, false, "DUMMY1", "2: DUMMY1 (1024x768)", 2},
           {{{"--output", "DUMMY1", "--mode", "1280x1024"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2},
           {{{"--output", "DUMMY1", "--mode", "1024x768"}}, -1, false, "DUMMY1", "2: DUMMY1 (1024x768)", 2},
-          {{}, -1, true, "DUMMY1", "2: DUMMY1 (1024x768)", 2}}},
+          {{}, -1, true, "DUMMY1", "2: DUMMY1 (1024x768)", 2},
+          {{{"--output", "DUMMY1", "--mode", "1280x1024"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
         {"OperatorsMonitorChosenWhileTheProjectorIsDark",
          {{{PROJECTOR_OFF}, -1, false, "", NO_MONITOR_COMBO, 1},
           {{}, 0, false, "DUMMY0", "1: DUMMY0 (1920x1080)", 1},
