@@ -398,14 +398,20 @@ public:
         print_spread("  GUI and render (to glFinish)", audience_render);
         print_spread("  swap to the window system", audience_show);
         print_spread("xdotool started to the end of that frame", sent);
-        std::vector<double> cached_key, cached_audience;
+        std::vector<double> cached_key, cached_audience, cached_main_update, cached_main_render, cached_audience_render;
         for (const Turn& t : cached_turns_) {
             cached_key.push_back(t.key_to_end);
             cached_audience.push_back(t.key_to_audience);
+            cached_main_update.push_back(t.main_update);
+            cached_main_render.push_back(t.main_render);
+            cached_audience_render.push_back(t.audience_render);
         }
         std::printf("%zu more turns between pages in the cache with their pictures:\n", cached_turns_.size());
         print_spread("key press to the end of the frame, cached page", cached_key);
         print_spread("key press to the audience window's new picture, cached page", cached_audience);
+        print_spread("  main window: GUI (the App's update)", cached_main_update);
+        print_spread("  main window: render (to glFinish)", cached_main_render);
+        print_spread("  audience window: GUI and render (to glFinish)", cached_audience_render);
         if (options_.moves == 0) return;
         std::printf("pointer moving over the slide: %zu frames, %zu with the laser on the slide\n", pointer_.main.size(),
                     pointer_.with_laser);
