@@ -205,8 +205,12 @@ TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysSt
     // last frames after input may come late on a busy machine: measured again then.
     const auto span = 10s;
     const long strip = ::sysconf(_SC_CLK_TCK) * 3 / 10;
-    const auto shown = ticks_over(program->pid(), span);
-    ASSERT_TRUE(shown);
+    // Shown, it already costs no more than a tenth of a core: a loop that spins either way
+    // would otherwise pass.
+    const long shown_bound = ::sysconf(_SC_CLK_TCK);
+    const auto shown = quiet_spell_ticks(program->pid(), shown_bound, span, 3);
+    ASSERT_TRUE(shown) << "the program ended";
+    ASSERT_LE(*shown, shown_bound) << "ticks in 10 s shown and idle";
     ASSERT_TRUE(xdo({"windowminimize", "--sync", main_window}));
     const auto minimised = quiet_spell_ticks(program->pid(), *shown + strip, span, 3);
     ASSERT_TRUE(minimised);
