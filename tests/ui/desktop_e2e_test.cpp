@@ -205,9 +205,9 @@ TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysSt
     // last frames after input may come late on a busy machine: measured again then.
     const auto span = 10s;
     const long strip = ::sysconf(_SC_CLK_TCK) * 3 / 10;
-    // Shown, it already costs no more than a tenth of a core: a loop that spins either way
+    // Shown, it is already held to an idle program's share: a loop that spins either way
     // would otherwise pass.
-    const long shown_bound = ::sysconf(_SC_CLK_TCK);
+    const long shown_bound = idle_ticks_allowed(span);
     const auto shown = quiet_spell_ticks(program->pid(), shown_bound, span, 3);
     ASSERT_TRUE(shown) << "the program ended";
     ASSERT_LE(*shown, shown_bound) << "ticks in 10 s shown and idle";
@@ -215,6 +215,8 @@ TEST_F(DesktopWithOpenbox, AMinimisedMainWindowSleepsAndTheAudienceWindowsKeysSt
     const auto minimised = quiet_spell_ticks(program->pid(), *shown + strip, span, 3);
     ASSERT_TRUE(minimised);
     EXPECT_LE(*minimised, *shown + strip) << "ticks in 10 s minimised; shown: " << *shown;
+    std::printf("[ticks] in 10 s: %ld shown, %ld minimised (bounds %ld and %ld)\n", *shown, *minimised, shown_bound,
+                *shown + strip);
 
     // The audience window is served meanwhile: its keys turn the page.
     ASSERT_TRUE(xdo({"windowfocus", "--sync", audience, "key", "Right"}));

@@ -160,10 +160,10 @@ TEST_P(MonitorsChange, TheAudienceWindowIsOnTheChosenMonitorOrHiddenAndTheProgra
     ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
     ASSERT_NO_FATAL_FAILURE(expect_combo(CHOSEN_COMBO));
     // What the settled program costs over 5 s, give or take the status figures' strip once a
-    // second; a loop that never sleeps uses all of it. Presenting already costs no more than
-    // a tenth of a core: a loop that spins from F5 on would otherwise set its own bound.
+    // second; a loop that never sleeps uses all of it. Presenting is already held to an idle
+    // program's share: a loop that spins from F5 on would otherwise set its own bound.
     const auto span = 5s;
-    const long settled_bound = ::sysconf(_SC_CLK_TCK) / 2;
+    const long settled_bound = idle_ticks_allowed(span);
     const auto settled = quiet_spell_ticks(program->pid(), settled_bound, span, 3);
     ASSERT_TRUE(settled) << "the program ended";
     ASSERT_LE(*settled, settled_bound) << "ticks in 5 s presenting, before any change of the monitors";

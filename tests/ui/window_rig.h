@@ -355,13 +355,13 @@ inline std::optional<long> cpu_ticks(int pid) {
     return utime + stime;
 }
 
-// The ticks an idle program may use in 3 s: the status figures' strip once a second, about
-// ten times as dear under AddressSanitizer.
-inline long idle_ticks_allowed() {
+// The ticks an idle program may use in `span`: the status figures' strip once a second, about
+// ten times as dear under AddressSanitizer (a tenth of a second in 3 s, three quarters there).
+inline long idle_ticks_allowed(std::chrono::seconds span = std::chrono::seconds(3)) {
 #if defined(__SANITIZE_ADDRESS__)
-    return ::sysconf(_SC_CLK_TCK) * 3 / 4;
+    return ::sysconf(_SC_CLK_TCK) * 3 / 4 * span.count() / 3;
 #else
-    return ::sysconf(_SC_CLK_TCK) / 10;
+    return ::sysconf(_SC_CLK_TCK) / 10 * span.count() / 3;
 #endif
 }
 
