@@ -248,6 +248,7 @@ TEST_F(DesktopWithOpenbox, AVideoPlayingBehindAMinimisedMainWindowIsPacedNotSpun
     const auto used = quiet_spell_ticks(program->pid(), allowed, span, 3);
     ASSERT_TRUE(used);
     EXPECT_LE(*used, allowed) << "ticks in 10 s with the video playing behind the minimised window";
+    std::printf("[ticks] in 10 s with the video playing behind the minimised window: %ld (bound %ld)\n", *used, allowed);
     EXPECT_TRUE(running(played->pid)) << "the video stopped";
 }
 
