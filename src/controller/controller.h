@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "controller/page_cache.h"
@@ -162,6 +163,14 @@ struct Controller {
     // Rewrites the session file from `current_path`, `current_page` and `slide_videos`;
     // does nothing without a current document. Failures are ignored.
     void save_session() const;
+    // A page step's save, written by save_due_session once the frame that shows the step is
+    // out: a file written on the UI thread would delay the turn.
+    void save_session_soon() { session_save_due = true; }
+    void save_due_session() {
+        if (!std::exchange(session_save_due, false)) return;
+        save_session();
+    }
+    bool session_save_due = false;
 
 private:
     void step_generation();

@@ -1,9 +1,10 @@
 #pragma once
-// A frame of the main window drawn and shown in one area alone: the rest of the window keeps
-// the picture it has. Only where the renderer can show a part of a frame (gl_sub_copy.h).
+// A frame of the main window drawn and shown in some areas alone: the rest of the window
+// keeps the picture it has. Only where the renderer can show a part of a frame (gl_sub_copy.h).
 #include <SDL.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform_window/frame_schedule.h"
 #include "platform_window/gl_sub_copy.h"
@@ -17,10 +18,12 @@ public:
     // Nothing where the renderer cannot show a part.
     static std::optional<AreaPresent> for_window(SDL_Window* window);
 
-    // Cuts every draw command of the frame to `area` (points, whole pixels outward), so that
-    // the renderer skips what lies outside it; gives the area in the drawable's pixels,
+    // Cuts the frame's draw commands to `areas` (points; whole ones that do not overlap,
+    // disjoint_areas), a command once for each area it reaches, so that the renderer draws
+    // nothing outside them and nothing twice; gives the areas in the drawable's pixels,
     // origin bottom left.
-    static GlPixelRect clip_to_area(ImDrawData& data, AreaBounds area, int drawable_height);
+    static std::vector<GlPixelRect> clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas,
+                                                  int drawable_height);
     // Shows that area of the back buffer.
     void show(const GlPixelRect& rect) const;
 

@@ -144,13 +144,14 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+    texture_serials_[id] = ++texture_serial_;
     std::weak_ptr<bool> alive = alive_;
     return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
         // After the renderer is gone the texture went with it.
         if (alive.expired()) return;
         const GLuint gl_id = static_cast<GLuint>(tex);
         glDeleteTextures(1, &gl_id);
-    }, ++texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
+    }, texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
 }
 
 std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
@@ -159,24 +160,43 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glViewport(0, 0, w, h);
-    std::optional<GlPixelRect> part;
-    if (only && area_present_) part = AreaPresent::clip_to_area(data, *only, h);
-    if (part) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(part->x, part->y, part->width, part->height);
+    // Nothing: the whole frame, swapped.
+    std::optional<std::vector<AreaBounds>> areas;
+    if (window == main_window_ && area_present_) {
+        FrameDigest digest = digest_of(data, [this](ImTextureID id) {
+            const auto found = texture_serials_.find(reinterpret_cast<std::uintptr_t>(id));
+            return found == texture_serials_.end() ? std::uint64_t{0} : found->second;
+        });
+        if (capture) {
+            damage_.shown_whole(std::move(digest));  // a picture read back is the whole frame
+        } else {
+            areas = damage_.plan(std::move(digest), only);
+        }
+        main_areas_drawn_ = areas ? std::optional<std::size_t>(areas->size()) : std::nullopt;
     }
+    std::vector<GlPixelRect> parts;
+    if (areas) parts = AreaPresent::clip_to_areas(data, *areas, h);
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (part) glDisable(GL_SCISSOR_TEST);
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    if (areas) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const GlPixelRect& part : parts) {
+            glScissor(part.x, part.y, part.width, part.height);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // A frame that changed nothing is neither drawn nor shown.
+    if (!areas || !areas->empty()) ImGui_ImplOpenGL3_RenderDrawData(&data);
     std::optional<Screenshot> shot;
     if (capture && w > 0 && h > 0) shot = read_back(w, h);
     if (rendered) {
         glFinish();
         *rendered = Clock::now();
     }
-    if (part) {
-        area_present_->show(*part);
+    if (areas) {
+        for (const GlPixelRect& part : parts) area_present_->show(part);
     } else {
         SDL_GL_SwapWindow(window);
         if (window == synced_window_ && swap_control_) synced_swap_ = true;

@@ -14,10 +14,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform_window/area_present.h"
+#include "platform_window/frame_damage.h"
 #include "platform_window/frame_schedule.h"
 #include "platform_window/window_shell.h"
 
@@ -66,18 +68,26 @@ public:
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
 
-    // The main window's frame can be shown in one area alone.
+    // The main window's frame can be shown in some areas alone.
     bool can_present_part() const { return area_present_.has_value(); }
     // Draws the GUI's frame on `window`, whose context is current, over `background`, and
     // presents it. With `capture` the frame is read back before it is shown. With `rendered`
     // (measurements) the renderer finishes before the present, and the time is noted there.
-    // With `only` (main window; an area in points) the frame is drawn there alone and that
-    // part shown without a swap; the rest of the window keeps the picture it has.
+    // Where it can, the main window's frame is drawn and shown only in the areas where it
+    // differs from the window's picture (frame_damage.h), without a swap: the rest of the
+    // window keeps the picture it has. With `only` (an area in points) it is drawn there
+    // alone: nothing else changed.
     std::optional<Screenshot> draw(SDL_Window* window, ImDrawData& data, std::array<std::uint8_t, 3> background,
                                    bool capture, Clock::time_point* rendered = nullptr,
                                    const std::optional<AreaBounds>& only = std::nullopt);
     // Measurements only: the time at which the window's picture is really made and shown.
     Clock::time_point finished(SDL_Window* window);
+    // The main window's picture is not what its last frame drew (exposed, resized, the font
+    // texture remade, a frame left undrawn): its next frame is drawn whole.
+    void main_picture_lost() { damage_.invalidate(); }
+    // Of the main window's last frame: the areas it was drawn and shown in alone; nothing
+    // when it was drawn whole.
+    std::optional<std::size_t> main_areas_drawn() const { return main_areas_drawn_; }
 
 private:
     GlRenderer(SDL_Window* main_window, SDL_GLContext main_gl) : main_window_(main_window), main_gl_(main_gl) {}
@@ -91,7 +101,10 @@ private:
     // Textures outlive the renderer only as names: once it is gone they free nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
+    FrameDamage damage_;                       // of the main window, where a part can be shown
+    std::optional<std::size_t> main_areas_drawn_;
     std::uint64_t texture_serial_ = 0;
+    std::unordered_map<std::uintptr_t, std::uint64_t> texture_serials_;  // by id, the picture it holds now
     unsigned full_level_sampler_ = 0;
     SDL_Window* synced_window_ = nullptr;
     SDL_GLContext synced_gl_ = nullptr;

@@ -216,6 +216,7 @@ private:
         if (had_texture) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
+            renderer_->main_picture_lost();  // the new texture may have the old one's id
         }
     }
 
@@ -319,6 +320,12 @@ private:
         NativeWindow* target = id ? window_of(*id) : &main_;
         if (!target) target = &main_;
         target->touched = true;
+        // Exposed, resized, shown again: what the main window shows is no longer known. The
+        // pointer crossing its edge changes nothing in it.
+        if (target == &main_ && e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_ENTER &&
+            e.window.event != SDL_WINDOWEVENT_LEAVE && renderer_) {
+            renderer_->main_picture_lost();
+        }
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(target->gui);
         ImGui_ImplSDL2_ProcessEvent(&e);
@@ -409,9 +416,11 @@ private:
         std::optional<Screenshot> shot;
         if (unseen) {
             ImGui::Render();
+            renderer_->main_picture_lost();
             screenshot_wanted_ = screenshot_wanted_ || capture;  // taken once it is shown again
         } else {
             shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+            if (observer_) timing_.main_areas = renderer_->main_areas_drawn();
         }
         if (observer_) timing_.main_done = renderer_->finished(main_.window);
         if (shot) {

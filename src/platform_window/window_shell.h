@@ -45,6 +45,9 @@ struct FrameTiming {
     TimePoint main_updated{};             // the application's update returned
     TimePoint main_rendered{};
     TimePoint main_done{};
+    // The main window was drawn and shown in this many areas alone (0: it changed nothing);
+    // nothing: whole.
+    std::optional<std::size_t> main_areas;
     std::vector<WindowDrawn> secondaries;  // drawn in this frame; one that kept its picture is absent
     TimePoint ended{};                    // every window of the frame is finished
 };

@@ -69,7 +69,10 @@ App::App(Controller controller_in, RenderProfile profile, Sender<ThumbnailJob> j
       audience_queue(std::make_shared<AudienceQueue>()),
       services(std::move(services_in)) {}
 
-App::~App() { release_in_order(); }
+App::~App() {
+    controller.save_due_session();  // a step of the last frame
+    release_in_order();
+}
 
 void App::release_in_order(const std::function<void(std::string_view)>& trace) {
 #define PRALUNE_APP_RELEASE_FIELD(name, ...) \

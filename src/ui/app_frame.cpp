@@ -67,6 +67,7 @@ void apply_theme(bool dark_mode) {
 }
 
 void App::wake(platform::FramePort& port, Clock::time_point now) {
+    controller.save_due_session();
     wake_for_system_figures(*this, port, now);
     wake_for_thumbnail_results(*this, port, now);
 }
@@ -96,7 +97,10 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     watch_thumbnail_jobs(*this, port, now);
     refresh_system_figures(*this, port, now);
     settle_pen_drag(controller, pen_drag, ImGui::IsMouseDown(ImGuiMouseButton_Left));
-    if (!input_step(*this, input, now)) {
+    const bool stepped = input_step(*this, input, now);
+    // A page step's session file is written right after this frame, in a wake.
+    if (controller.session_save_due) port.request_wake_at(now);
+    if (!stepped) {
         end_frame_after_player_stop(*this, port, input, now);
         return;
     }

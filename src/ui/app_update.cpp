@@ -39,7 +39,7 @@ void toggle_cut(Controller& c, bool Controller::*flag) {
 void after_page_step(Controller& c) {
     c.request_prefetch();
     c.request_page_text(c.current_page);
-    c.save_session();
+    c.save_session_soon();
 }
 
 void next_step(App& app) {

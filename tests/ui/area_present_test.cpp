@@ -29,7 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Colour = std::array<int, 3>;
-constexpr Colour BLUE{0, 0, 255}, YELLOW{255, 255, 0};
+constexpr Colour BLUE{0, 0, 255}, YELLOW{255, 255, 0}, RED{255, 0, 0}, GREEN{0, 255, 0};
 
 // The context current on this thread, as its own library sees it.
 struct ContextKind {
@@ -147,6 +147,81 @@ TEST(AreaPresent, OnlyAGlxContextThatCanCopyAPartShowsTheAreaAlone) {
         EXPECT_EQ(run.part_copy, !force_egl && glx_copies);
         EXPECT_TRUE(area_changed) << "the frame of the left half never showed";
         EXPECT_EQ(rest.value_or(Colour{-1, -1, -1}), run.part_copy ? BLUE : YELLOW) << "the right half: the area alone, or the whole frame";
+    }
+}
+
+// Blue, with a red square on the left and a green one on the right; once the test has seen
+// it, the left square turns yellow in a frame asked for whole.
+struct TwoSquaresApp final : platform::ShellApp {
+    AreaRun& run;
+    bool first = true;
+    std::atomic<bool>& turned;
+    TwoSquaresApp(AreaRun& r, std::atomic<bool>& t) : run(r), turned(t) {}
+    void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        if (first) {
+            run.part_copy = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
+            port.request_wake_at(input.now + 50ms);
+            first = false;
+        }
+        ImDrawList* list = ImGui::GetBackgroundDrawList();
+        list->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize, IM_COL32(0, 0, 255, 255));
+        list->AddRectFilled(ImVec2(100, 300), ImVec2(300, 500), turned ? IM_COL32(255, 255, 0, 255) : IM_COL32(255, 0, 0, 255));
+        list->AddRectFilled(ImVec2(900, 300), ImVec2(1100, 500), IM_COL32(0, 255, 0, 255));
+        if (run.finished) port.send_command(platform::ViewportCommand::Close);
+    }
+    void wake(platform::FramePort& port, std::chrono::steady_clock::time_point now) override {
+        port.request_wake_at(now + 50ms);
+        if (run.finished) port.request_repaint();
+        if (!run.shown || turned) return;
+        turned = true;
+        port.request_repaint();
+    }
+};
+
+TEST(AreaPresent, AFrameAskedWholeIsDrawnAndShownOnlyWhereItChanged) {
+    PrivateDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+    ScopedEnv on_display("DISPLAY", display.name().c_str());
+    ScopedEnv glx("SDL_VIDEO_X11_FORCE_EGL", "0");
+    AreaRun run;
+    std::atomic<bool> turned{false};
+    ScratchDir scratch;
+    const auto png = scratch.path() / "shot.png";
+    bool seen = false;
+    std::thread watcher([&] {
+        if (const auto window = find_window(display, ::getpid(), "Damage test")) {
+            run.shown = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                return pixel_at(shot, 200, 400) == RED && pixel_at(shot, 1000, 400) == GREEN;
+            });
+            seen = run.shown && wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+                return pixel_at(shot, 200, 400) == YELLOW && pixel_at(shot, 1000, 400) == GREEN &&
+                       pixel_at(shot, 600, 400) == BLUE && pixel_at(shot, 50, 50) == BLUE;
+            });
+        }
+        run.finished = true;
+    });
+    // The frames drawn after the turn, as the renderer drew them: in how many areas alone.
+    std::vector<std::optional<std::size_t>> after_turn;
+    platform::WindowOptions options;
+    options.title = "Damage test";
+    options.frame_observer = [&](const platform::FrameTiming& timing) {
+        if (turned && after_turn.size() < 8) after_turn.push_back(timing.main_areas);
+    };
+    auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<TwoSquaresApp>(run, turned));
+    });
+    watcher.join();
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_TRUE(seen) << "the window never showed the yellow square beside the green one";
+    ASSERT_FALSE(after_turn.empty());
+    if (!run.part_copy) {
+        std::cerr << "this GLX cannot show a part: every frame is drawn whole\n";
+        return;
+    }
+    // The turn's frame drew the changed square alone; the frames after it changed nothing.
+    EXPECT_EQ(after_turn.front(), std::optional<std::size_t>(1));
+    for (std::size_t i = 1; i < after_turn.size(); ++i) {
+        EXPECT_EQ(after_turn[i], std::optional<std::size_t>(0)) << "frame " << i << " after the turn";
     }
 }
 

@@ -153,21 +153,36 @@ TEST(InputStep, KeysAndQueuedCommands) {
     }
 }
 
-TEST(InputStep, PageStepAsksForTheNeighboursTheTextAndSavesTheSession) {
+// The session file is written once the frame that shows the step is out, in the wake that
+// frame asks for, and by the App as it goes when no wake came.
+std::string session_page(const DeckRig& rig) {
+    std::ifstream session(rig.session_file());
+    std::string path, page;
+    std::getline(session, path);
+    std::getline(session, page);
+    return page;
+}
+
+TEST(InputStep, PageStepAsksForTheNeighboursTheTextAndSavesTheSessionRightAfterItsFrame) {
     DeckRig rig;
     platform::WindowInput input;
     input.keys_pressed = {Key::ArrowRight};
+    rig.port.clear();
     rig.frame(20ms, input);
     bool text_asked = false;
     for (const auto& c : rig.sent()) {
         if (auto* t = std::get_if<render_command::ExtractText>(&c)) text_asked = text_asked || t->page == 1;
     }
     EXPECT_TRUE(text_asked);
-    std::ifstream session(rig.session_file());
-    std::string path, page;
-    std::getline(session, path);
-    std::getline(session, page);
-    EXPECT_EQ(page, "1");
+    EXPECT_EQ(session_page(rig), "0") << "written inside the frame of the turn";
+    ASSERT_FALSE(rig.port.wakes.empty());
+    EXPECT_LE(rig.port.wakes.back(), rig.start + 20ms);
+    rig.app->wake(rig.port, rig.start + 21ms);
+    EXPECT_EQ(session_page(rig), "1");
+
+    rig.frame(30ms, input);
+    rig.app.reset();
+    EXPECT_EQ(session_page(rig), "2");
 }
 
 // Throws while holding the lock, as a failed holder would.
