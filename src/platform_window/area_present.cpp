@@ -7,6 +7,24 @@
 
 namespace pralune::platform {
 
+namespace {
+
+// The box of the vertices a command draws, one point wider on each side (a pixel whose centre
+// a triangle misses can still take its edge's coverage).
+AreaBounds vertex_box(const ImDrawList& list, const ImDrawCmd& cmd) {
+    AreaBounds box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const unsigned end = std::min<unsigned>(cmd.IdxOffset + cmd.ElemCount, static_cast<unsigned>(list.IdxBuffer.Size));
+    for (unsigned i = cmd.IdxOffset; i < end; ++i) {
+        const unsigned at = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(i)];
+        if (at >= static_cast<unsigned>(list.VtxBuffer.Size)) continue;
+        const ImVec2 p = list.VtxBuffer[static_cast<int>(at)].pos;
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
+    }
+    return {std::floor(box.left) - 1, std::floor(box.top) - 1, std::ceil(box.right) + 1, std::ceil(box.bottom) + 1};
+}
+
+}  // namespace
+
 std::optional<AreaPresent> AreaPresent::for_window(SDL_Window* window) {
     auto copy = SubBufferCopy::for_window(window);
     if (!copy) return std::nullopt;
@@ -17,6 +35,7 @@ std::vector<GlPixelRect> AreaPresent::clip_to_areas(ImDrawData& data, const std:
                                                    int drawable_height) {
     const ImVec2 scale = data.FramebufferScale;
     for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
         ImVector<ImDrawCmd>& commands = data.CmdLists[n]->CmdBuffer;
         ImVector<ImDrawCmd> cut;
         cut.reserve(commands.Size);
@@ -25,10 +44,15 @@ std::vector<GlPixelRect> AreaPresent::clip_to_areas(ImDrawData& data, const std:
                 cut.push_back(cmd);
                 continue;
             }
+            // Each draw costs the renderer its setup and all its vertices, even where nothing
+            // of it lands in the area: a command is drawn only in the areas its vertices reach.
+            const AreaBounds reach = vertex_box(list, cmd);
             for (const AreaBounds& area : areas) {
                 ImDrawCmd part = cmd;
-                part.ClipRect = ImVec4(std::max(cmd.ClipRect.x, area.left), std::max(cmd.ClipRect.y, area.top),
-                                       std::min(cmd.ClipRect.z, area.right), std::min(cmd.ClipRect.w, area.bottom));
+                part.ClipRect = ImVec4(std::max({cmd.ClipRect.x, area.left, reach.left}),
+                                       std::max({cmd.ClipRect.y, area.top, reach.top}),
+                                       std::min({cmd.ClipRect.z, area.right, reach.right}),
+                                       std::min({cmd.ClipRect.w, area.bottom, reach.bottom}));
                 if (part.ClipRect.z > part.ClipRect.x && part.ClipRect.w > part.ClipRect.y) cut.push_back(part);
             }
         }

@@ -226,9 +226,10 @@ TEST(FrameDamage, AFrameCutToAreasDrawsEachCommandOnceInEachAreaItReaches) {
                                              "-" + std::to_string(int(cmd.ClipRect.z)) + "," +
                                              std::to_string(int(cmd.ClipRect.w)));
     }
-    // The callbacks around the page picture stay, once.
-    EXPECT_EQ(cut, (std::vector<std::string>{"1@0,0-150,50", "1@600,400-1000,800", "callback", "7@0,0-150,50",
-                                             "7@600,400-1000,800", "callback"}));
+    // The page picture reaches the second area alone, and is cut to what it covers there; the
+    // callbacks around it stay, once.
+    EXPECT_EQ(cut, (std::vector<std::string>{"1@0,0-150,50", "1@600,400-1000,800", "callback", "7@600,400-801,441",
+                                             "callback"}));
 }
 
 }  // namespace
