@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform_window/gl_sub_copy.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Colour = std::array<int, 3>;
-constexpr Colour BLUE{0, 0, 255}, YELLOW{255, 255, 0}, RED{255, 0, 0}, GREEN{0, 255, 0};
+constexpr Colour BLUE{0, 0, 255}, YELLOW{255, 255, 0}, RED{255, 0, 0}, GREEN{0, 255, 0}, MAGENTA{255, 0, 255};
 
 // The context current on this thread, as its own library sees it.
 struct ContextKind {
@@ -150,6 +151,35 @@ TEST(AreaPresent, OnlyAGlxContextThatCanCopyAPartShowsTheAreaAlone) {
     }
 }
 
+// Lays a magenta window over `window`, runs `while_covered` and takes the cover away; what
+// `while_covered` gave.
+// `while_covered` is given the root window's id and the window's place on it.
+bool cover_window(const PrivateDisplay& display, unsigned long window,
+                  const std::function<bool(const std::string& root, int left, int top)>& while_covered) {
+    Display* x = XOpenDisplay(display.name().c_str());
+    if (!x) return false;
+    XWindowAttributes at{};
+    ::Window child = 0;
+    int left = 0, top = 0;
+    bool shown = false;
+    if (XGetWindowAttributes(x, window, &at) &&
+        XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child)) {
+        XSetWindowAttributes cover_attrs{};
+        cover_attrs.override_redirect = True;
+        cover_attrs.background_pixel = 0xFF00FF;
+        const ::Window cover = XCreateWindow(x, DefaultRootWindow(x), left, top, static_cast<unsigned>(at.width),
+                                             static_cast<unsigned>(at.height), 0, CopyFromParent, InputOutput,
+                                             CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover_attrs);
+        XMapRaised(x, cover);
+        XSync(x, False);
+        shown = while_covered(std::to_string(DefaultRootWindow(x)), left, top);
+        XDestroyWindow(x, cover);
+        XSync(x, False);
+    }
+    XCloseDisplay(x);
+    return shown;
+}
+
 // Blue, with a red square on the left and a green one on the right; once the test has seen
 // it, the left square turns yellow in a frame asked for whole.
 struct TwoSquaresApp final : platform::ShellApp {
@@ -187,25 +217,40 @@ TEST(AreaPresent, AFrameAskedWholeIsDrawnAndShownOnlyWhereItChanged) {
     std::atomic<bool> turned{false};
     ScratchDir scratch;
     const auto png = scratch.path() / "shot.png";
-    bool seen = false;
+    bool seen = false, covered = false, uncovered = false;
+    std::atomic<bool> covering{false};
     std::thread watcher([&] {
         if (const auto window = find_window(display, ::getpid(), "Damage test")) {
             run.shown = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
                 return pixel_at(shot, 200, 400) == RED && pixel_at(shot, 1000, 400) == GREEN;
             });
-            seen = run.shown && wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
+            const auto whole = [&](const platform::RgbaImage& shot) {
                 return pixel_at(shot, 200, 400) == YELLOW && pixel_at(shot, 1000, 400) == GREEN &&
                        pixel_at(shot, 600, 400) == BLUE && pixel_at(shot, 50, 50) == BLUE;
-            });
+            };
+            seen = run.shown && wait_for_shot(display, *window, png, whole);
+            // Covered and uncovered (Xvfb keeps no picture under a window): the main window
+            // draws its frame whole again, though the frame itself did not change.
+            if (seen) {
+                covering = true;
+                covered = cover_window(display, std::strtoul(window->c_str(), nullptr, 0),
+                                       [&](const std::string& root, int left, int top) {
+                    return wait_for_shot(display, root, png, [&](const platform::RgbaImage& shot) {
+                        return pixel_at(shot, left + 1000, top + 400) == MAGENTA;
+                    });
+                });
+                uncovered = covered && wait_for_shot(display, *window, png, whole);
+            }
         }
         run.finished = true;
     });
-    // The frames drawn after the turn, as the renderer drew them: in how many areas alone.
+    // The frames drawn after the turn and before the cover, as the renderer drew them: in
+    // how many areas alone.
     std::vector<std::optional<std::size_t>> after_turn;
     platform::WindowOptions options;
     options.title = "Damage test";
     options.frame_observer = [&](const platform::FrameTiming& timing) {
-        if (turned && after_turn.size() < 8) after_turn.push_back(timing.main_areas);
+        if (turned && !covering && after_turn.size() < 8) after_turn.push_back(timing.main_areas);
     };
     auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
         return std::unique_ptr<platform::ShellApp>(std::make_unique<TwoSquaresApp>(run, turned));
@@ -213,6 +258,8 @@ TEST(AreaPresent, AFrameAskedWholeIsDrawnAndShownOnlyWhereItChanged) {
     watcher.join();
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_TRUE(seen) << "the window never showed the yellow square beside the green one";
+    EXPECT_TRUE(covered) << "the cover never showed over the window";
+    EXPECT_TRUE(uncovered) << "the window's picture did not come back whole once uncovered";
     ASSERT_FALSE(after_turn.empty());
     if (!run.part_copy) {
         std::cerr << "this GLX cannot show a part: every frame is drawn whole\n";
