@@ -128,6 +128,7 @@ void Controller::finish_close(std::uint64_t closed_generation) {
     current_index.reset();
     (void)send(render_command::CloseDocument{closed_generation});  // nothing to tell the operator
     delete_session_file(state_environment);
+    session_save_due = false;
 }
 
 void Controller::close_document() { finish_close(reset_document_state()); }

@@ -23,6 +23,19 @@ AreaBounds vertex_box(const ImDrawList& list, const ImDrawCmd& cmd) {
     return {std::floor(box.left) - 1, std::floor(box.top) - 1, std::ceil(box.right) + 1, std::ceil(box.bottom) + 1};
 }
 
+// The box, in points, that the GUI's GL back end scissors for `clip` when it draws the whole
+// frame: it truncates each figure toward zero. A part of the frame cut from this box draws
+// the same pixels as the whole frame does there. At a scale of one (FrameDamage::plan).
+AreaBounds scissored_box(const ImVec4& clip, ImVec2 offset, int drawable_height) {
+    const float min_x = clip.x - offset.x, min_y = clip.y - offset.y;
+    const float max_x = clip.z - offset.x, max_y = clip.w - offset.y;
+    const int x = static_cast<int>(min_x);
+    const int y = static_cast<int>(static_cast<float>(drawable_height) - max_y);
+    const int width = static_cast<int>(max_x - min_x), height = static_cast<int>(max_y - min_y);
+    return {static_cast<float>(x) + offset.x, static_cast<float>(drawable_height - y - height) + offset.y,
+            static_cast<float>(x + width) + offset.x, static_cast<float>(drawable_height - y) + offset.y};
+}
+
 }  // namespace
 
 std::optional<AreaPresent> AreaPresent::for_window(SDL_Window* window) {
@@ -44,15 +57,16 @@ std::vector<GlPixelRect> AreaPresent::clip_to_areas(ImDrawData& data, const std:
                 cut.push_back(cmd);
                 continue;
             }
+            if (!(cmd.ClipRect.z > cmd.ClipRect.x) || !(cmd.ClipRect.w > cmd.ClipRect.y)) continue;  // drawn nowhere
+            const AreaBounds clip = scissored_box(cmd.ClipRect, data.DisplayPos, drawable_height);
             // Each draw costs the renderer its setup and all its vertices, even where nothing
             // of it lands in the area: a command is drawn only in the areas its vertices reach.
             const AreaBounds reach = vertex_box(list, cmd);
             for (const AreaBounds& area : areas) {
                 ImDrawCmd part = cmd;
-                part.ClipRect = ImVec4(std::max({cmd.ClipRect.x, area.left, reach.left}),
-                                       std::max({cmd.ClipRect.y, area.top, reach.top}),
-                                       std::min({cmd.ClipRect.z, area.right, reach.right}),
-                                       std::min({cmd.ClipRect.w, area.bottom, reach.bottom}));
+                part.ClipRect = ImVec4(std::max({clip.left, area.left, reach.left}), std::max({clip.top, area.top, reach.top}),
+                                       std::min({clip.right, area.right, reach.right}),
+                                       std::min({clip.bottom, area.bottom, reach.bottom}));
                 if (part.ClipRect.z > part.ClipRect.x && part.ClipRect.w > part.ClipRect.y) cut.push_back(part);
             }
         }

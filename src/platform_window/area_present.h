@@ -19,9 +19,9 @@ public:
     static std::optional<AreaPresent> for_window(SDL_Window* window);
 
     // Cuts the frame's draw commands to `areas` (points; whole ones that do not overlap,
-    // disjoint_areas), a command once for each area it reaches, so that the renderer draws
-    // nothing outside them and nothing twice; gives the areas in the drawable's pixels,
-    // origin bottom left.
+    // disjoint_areas; at a scale of one), a command once for each area it reaches, so that
+    // the renderer draws nothing outside them, nothing twice, and inside them the pixels the
+    // whole frame draws; gives the areas in the drawable's pixels, origin bottom left.
     static std::vector<GlPixelRect> clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas,
                                                   int drawable_height);
     // Shows that area of the back buffer.

@@ -218,7 +218,12 @@ std::vector<AreaBounds> disjoint_areas(std::vector<AreaBounds> areas, AreaBounds
 
 std::optional<std::vector<AreaBounds>> FrameDamage::plan(FrameDigest now, const std::optional<AreaBounds>& only) {
     std::optional<std::vector<AreaBounds>> changed;
-    if (shown_) changed = changed_areas(*shown_, now);
+    // Areas in whole points are areas in whole pixels only at a scale of one, with the frame
+    // at a whole point.
+    const bool whole_pixels = now.scale_x == 1 && now.scale_y == 1 && now.display.left == std::floor(now.display.left) &&
+                              now.display.top == std::floor(now.display.top);
+    if (shown_ && whole_pixels) changed = changed_areas(*shown_, now);
+    if (changed && changed->size() + owed_.size() > MAX_RAW_AREAS) changed.reset();
     const AreaBounds display = now.display;
     shown_ = std::move(now);
     if (!changed) {

@@ -61,12 +61,14 @@ public:
     // Beyond these, one whole frame costs less than its parts.
     static constexpr std::size_t MAX_AREAS = 12;
     static constexpr float MAX_SHARE = 0.6f;  // of the window's extent
+    // Changes found before they are joined: past these the frame is drawn whole at once.
+    static constexpr std::size_t MAX_RAW_AREAS = 8 * MAX_AREAS;
 
     // The window's picture is not known (first frame, exposed, resized, fonts remade, a
     // frame drawn whole elsewhere): the next frame is drawn whole.
     void invalidate() { shown_.reset(); }
     // For the frame about to be drawn: the areas to draw and show alone (none: nothing
-    // changed), or nothing for the whole frame. With `only` the frame was asked to change in
+    // changed), or nothing for the whole frame (also where points are not whole pixels). With `only` the frame was asked to change in
     // that area alone, which is what is drawn; what else it changes is kept for the next
     // frame that is not so asked.
     std::optional<std::vector<AreaBounds>> plan(FrameDigest now, const std::optional<AreaBounds>& only);

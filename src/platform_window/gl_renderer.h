@@ -76,7 +76,8 @@ public:
     // Where it can, the main window's frame is drawn and shown only in the areas where it
     // differs from the window's picture (frame_damage.h), without a swap: the rest of the
     // window keeps the picture it has. With `only` (an area in points) it is drawn there
-    // alone: nothing else changed.
+    // alone, and what else changed is drawn by the next frame not so asked; a frame that
+    // cannot be set against the picture (a popup opened) is drawn whole all the same.
     std::optional<Screenshot> draw(SDL_Window* window, ImDrawData& data, std::array<std::uint8_t, 3> background,
                                    bool capture, Clock::time_point* rendered = nullptr,
                                    const std::optional<AreaBounds>& only = std::nullopt);

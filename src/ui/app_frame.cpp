@@ -98,7 +98,9 @@ void App::update(platform::FramePort& port, const platform::WindowInput& input) 
     refresh_system_figures(*this, port, now);
     settle_pen_drag(controller, pen_drag, ImGui::IsMouseDown(ImGuiMouseButton_Left));
     const bool stepped = input_step(*this, input, now);
-    // A page step's session file is written right after this frame, in a wake.
+    // A page step's session file is written right after this frame, in a wake; not when the
+    // window closes, which deleted the file for good.
+    if (input.close_requested) controller.session_save_due = false;
     if (controller.session_save_due) port.request_wake_at(now);
     if (!stepped) {
         end_frame_after_player_stop(*this, port, input, now);

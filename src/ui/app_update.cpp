@@ -117,8 +117,10 @@ Picture premultiplied_picture(platform::RgbaImage image) {
 }  // namespace
 
 void close_main_window(App& app, platform::FramePort& port) {
-    // Once the window is gone no presentation runs, so no file may say one does.
+    // Once the window is gone no presentation runs, so no file may say one does: nor may a
+    // step's save still due write it again.
     delete_session_file(app.services.state_environment);
+    app.controller.session_save_due = false;
     port.send_command(platform::ViewportCommand::Close);
 }
 
@@ -166,7 +168,9 @@ void qa_capture_step(App& app, platform::FramePort& port, const platform::Window
 }
 
 void close_request_step(App& app, const platform::WindowInput& input) {
-    if (input.close_requested) delete_session_file(app.services.state_environment);
+    if (!input.close_requested) return;
+    delete_session_file(app.services.state_environment);
+    app.controller.session_save_due = false;
 }
 
 void follow_display_change(App& app, const platform::WindowInput& input) {

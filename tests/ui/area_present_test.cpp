@@ -181,13 +181,19 @@ bool cover_window(const PrivateDisplay& display, unsigned long window,
 }
 
 // Blue, with a red square on the left and a green one on the right; once the test has seen
-// it, the left square turns yellow in a frame asked for whole.
+// it, the left square turns yellow in a frame asked for whole, and two more frames are asked
+// for that change nothing.
 struct TwoSquaresApp final : platform::ShellApp {
     AreaRun& run;
     bool first = true;
+    int repaints_after_turn = 2;
     std::atomic<bool>& turned;
-    TwoSquaresApp(AreaRun& r, std::atomic<bool>& t) : run(r), turned(t) {}
+    const std::atomic<bool>& covering;
+    bool& record;  // the frame is the turn's or one after it, before the cover
+    TwoSquaresApp(AreaRun& r, std::atomic<bool>& t, const std::atomic<bool>& c, bool& rec)
+        : run(r), turned(t), covering(c), record(rec) {}
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
+        record = turned && !covering;
         if (first) {
             run.part_copy = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
             port.request_wake_at(input.now + 50ms);
@@ -202,6 +208,10 @@ struct TwoSquaresApp final : platform::ShellApp {
     void wake(platform::FramePort& port, std::chrono::steady_clock::time_point now) override {
         port.request_wake_at(now + 50ms);
         if (run.finished) port.request_repaint();
+        if (turned && repaints_after_turn > 0) {
+            --repaints_after_turn;
+            port.request_repaint();
+        }
         if (!run.shown || turned) return;
         turned = true;
         port.request_repaint();
@@ -219,6 +229,7 @@ TEST(AreaPresent, AFrameAskedWholeIsDrawnAndShownOnlyWhereItChanged) {
     const auto png = scratch.path() / "shot.png";
     bool seen = false, covered = false, uncovered = false;
     std::atomic<bool> covering{false};
+    std::atomic<int> recorded{0};
     std::thread watcher([&] {
         if (const auto window = find_window(display, ::getpid(), "Damage test")) {
             run.shown = wait_for_shot(display, *window, png, [&](const platform::RgbaImage& shot) {
@@ -229,6 +240,11 @@ TEST(AreaPresent, AFrameAskedWholeIsDrawnAndShownOnlyWhereItChanged) {
                        pixel_at(shot, 600, 400) == BLUE && pixel_at(shot, 50, 50) == BLUE;
             };
             seen = run.shown && wait_for_shot(display, *window, png, whole);
+            // The turn's frame and the two after it first.
+            for (const auto until = std::chrono::steady_clock::now() + 30s;
+                 seen && recorded < 3 && std::chrono::steady_clock::now() < until;) {
+                std::this_thread::sleep_for(20ms);
+            }
             // Covered and uncovered (Xvfb keeps no picture under a window): the main window
             // draws its frame whole again, though the frame itself did not change.
             if (seen) {
@@ -247,20 +263,23 @@ TEST(AreaPresent, AFrameAskedWholeIsDrawnAndShownOnlyWhereItChanged) {
     // The frames drawn after the turn and before the cover, as the renderer drew them: in
     // how many areas alone.
     std::vector<std::optional<std::size_t>> after_turn;
+    bool record = false;
     platform::WindowOptions options;
     options.title = "Damage test";
     options.frame_observer = [&](const platform::FrameTiming& timing) {
-        if (turned && !covering && after_turn.size() < 8) after_turn.push_back(timing.main_areas);
+        if (!record || after_turn.size() >= 8) return;
+        after_turn.push_back(timing.main_areas);
+        ++recorded;
     };
     auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
-        return std::unique_ptr<platform::ShellApp>(std::make_unique<TwoSquaresApp>(run, turned));
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<TwoSquaresApp>(run, turned, covering, record));
     });
     watcher.join();
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_TRUE(seen) << "the window never showed the yellow square beside the green one";
     EXPECT_TRUE(covered) << "the cover never showed over the window";
     EXPECT_TRUE(uncovered) << "the window's picture did not come back whole once uncovered";
-    ASSERT_FALSE(after_turn.empty());
+    ASSERT_GE(after_turn.size(), 3u);
     if (!run.part_copy) {
         std::cerr << "this GLX cannot show a part: every frame is drawn whole\n";
         return;

@@ -185,6 +185,25 @@ TEST(InputStep, PageStepAsksForTheNeighboursTheTextAndSavesTheSessionRightAfterI
     EXPECT_EQ(session_page(rig), "2");
 }
 
+TEST(InputStep, AStepInTheFrameThatClosesTheWindowWritesNoSessionFile) {
+    for (const bool same_input : {true, false}) {
+        SCOPED_TRACE(same_input ? "the key and the close in one frame" : "the close in the frame after the key");
+        DeckRig rig;
+        platform::WindowInput input;
+        input.keys_pressed = {Key::ArrowRight};
+        input.close_requested = same_input;
+        rig.frame(20ms, input);
+        if (!same_input) {
+            platform::WindowInput close;
+            close.close_requested = true;
+            rig.frame(30ms, close);
+        }
+        rig.app->wake(rig.port, rig.start + 40ms);
+        rig.app.reset();
+        EXPECT_FALSE(std::filesystem::exists(rig.session_file()));
+    }
+}
+
 // Throws while holding the lock, as a failed holder would.
 void poison(ui::AudienceQueue& queue) {
     try {

@@ -210,6 +210,12 @@ TEST(FrameDamage, TheWindowsPictureDecidesWhatIsDrawn) {
     EXPECT_EQ(text_of(damage.plan(digest(covered), std::nullopt)), "whole");
     damage.shown_whole(digest(one));
     EXPECT_EQ(text_of(damage.plan(digest(one), std::nullopt)), "none") << "after a frame read back whole";
+
+    // Where points are not whole pixels, every frame is drawn whole.
+    Frame scaled(desk());
+    scaled.data.FramebufferScale = ImVec2(1.5f, 1.5f);
+    EXPECT_EQ(text_of(damage.plan(digest(scaled), std::nullopt)), "whole");
+    EXPECT_EQ(text_of(damage.plan(digest(scaled), std::nullopt)), "whole");
 }
 
 TEST(FrameDamage, AFrameCutToAreasDrawsEachCommandOnceInEachAreaItReaches) {
@@ -230,6 +236,14 @@ TEST(FrameDamage, AFrameCutToAreasDrawsEachCommandOnceInEachAreaItReaches) {
     // callbacks around it stay, once.
     EXPECT_EQ(cut, (std::vector<std::string>{"1@0,0-150,50", "1@600,400-1000,800", "callback", "7@600,400-801,441",
                                              "callback"}));
+
+    // A clip with a fractional bottom: the whole frame's scissor (truncated) covers rows 101
+    // to 440; cut by an area from row 400 the part still draws row 400, and row 440 too.
+    Frame pen({{"Slide", {Command{1, {{0, 100, 1000, 440}}, ImVec4(0, 100, 1000, 440.5f)}}}});
+    platform::AreaPresent::clip_to_areas(pen.data, {{0, 400, 1000, 480}}, 800);
+    ASSERT_EQ(pen.lists[0]->CmdBuffer.Size, 1);
+    const ImVec4 clip = pen.lists[0]->CmdBuffer[0].ClipRect;
+    EXPECT_EQ((std::vector<float>{clip.x, clip.y, clip.z, clip.w}), (std::vector<float>{0, 400, 1000, 441}));
 }
 
 }  // namespace
