@@ -2,6 +2,7 @@
 // window, and what the audience window draws, without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -175,8 +176,9 @@ TEST(InputStep, PageStepAsksForTheNeighboursTheTextAndSavesTheSessionRightAfterI
     }
     EXPECT_TRUE(text_asked);
     EXPECT_EQ(session_page(rig), "0") << "written inside the frame of the turn";
-    ASSERT_FALSE(rig.port.wakes.empty());
-    EXPECT_LE(rig.port.wakes.back(), rig.start + 20ms);
+    // The wake is asked for at the frame's own time point: it is served before any later frame.
+    const auto& wakes = rig.port.wakes;
+    EXPECT_NE(std::find(wakes.begin(), wakes.end(), rig.start + 20ms), wakes.end());
     rig.app->wake(rig.port, rig.start + 21ms);
     EXPECT_EQ(session_page(rig), "1");
 

@@ -45,8 +45,8 @@ struct Frame {
     std::vector<ImDrawList*> pointers;
     ImDrawData data;
 
-    Frame(const std::vector<List>& spec, ImVec2 size = ImVec2(1000, 800)) {
-        for (const List& l : spec) {
+    Frame(const std::vector<List>& drawn, ImVec2 size = ImVec2(1000, 800)) {
+        for (const List& l : drawn) {
             auto list = std::make_unique<ImDrawList>(nullptr);
             list->_OwnerName = l.owner;
             for (const Command& c : l.commands) {
