@@ -76,7 +76,7 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(SDL_W
 }
 
 GlRenderer::~GlRenderer() {
-    alive_.reset();
+    generations_.reset();
     make_main_current();
     if (full_level_sampler_) glDeleteSamplers(1, &full_level_sampler_);
     SDL_GL_MakeCurrent(main_window_, nullptr);
@@ -144,14 +144,16 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
-    texture_serials_[id] = ++texture_serial_;
-    std::weak_ptr<bool> alive = alive_;
-    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [alive](std::uint64_t tex) {
+    const std::uint64_t generation = generations_->fresh(id);
+    std::weak_ptr<TextureGenerations> book = generations_;
+    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [book](std::uint64_t tex) {
         // After the renderer is gone the texture went with it.
-        if (alive.expired()) return;
+        const auto generations = book.lock();
+        if (!generations) return;
+        generations->forget(static_cast<std::uintptr_t>(tex));
         const GLuint gl_id = static_cast<GLuint>(tex);
         glDeleteTextures(1, &gl_id);
-    }, texture_serial_, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
+    }, generation, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
 }
 
 std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
@@ -164,8 +166,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     std::optional<std::vector<AreaBounds>> areas;
     if (window == main_window_ && area_present_) {
         FrameDigest digest = digest_of(data, [this](ImTextureID id) {
-            const auto found = texture_serials_.find(reinterpret_cast<std::uintptr_t>(id));
-            return found == texture_serials_.end() ? std::uint64_t{0} : found->second;
+            return generations_->of(reinterpret_cast<std::uintptr_t>(id));
         });
         if (capture) {
             damage_.shown_whole(std::move(digest));  // a picture read back is the whole frame
@@ -202,6 +203,25 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
         if (window == synced_window_ && swap_control_) synced_swap_ = true;
     }
     return shot;
+}
+
+void GlRenderer::window_changed(SDL_Window* window) {
+    if (window == main_window_) damage_.invalidate();
+}
+
+bool GlRenderer::init_gui_backend() { return ImGui_ImplOpenGL3_Init(GLSL_VERSION); }
+
+void GlRenderer::remake_font_texture() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    generations_->forget(reinterpret_cast<std::uintptr_t>(atlas.TexID));
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    if (atlas.TexID) generations_->fresh(reinterpret_cast<std::uintptr_t>(atlas.TexID));
+}
+
+void GlRenderer::shutdown_gui_backend() {
+    generations_->forget(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
+    ImGui_ImplOpenGL3_Shutdown();
 }
 
 GlRenderer::Clock::time_point GlRenderer::finished(SDL_Window* window) {

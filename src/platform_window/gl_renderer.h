@@ -14,13 +14,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform_window/area_present.h"
 #include "platform_window/frame_damage.h"
 #include "platform_window/frame_schedule.h"
+#include "platform_window/texture_generations.h"
 #include "platform_window/window_shell.h"
 
 struct ImDrawData;
@@ -83,9 +83,16 @@ public:
                                    const std::optional<AreaBounds>& only = std::nullopt);
     // Measurements only: the time at which the window's picture is really made and shown.
     Clock::time_point finished(SDL_Window* window);
-    // The main window's picture is not what its last frame drew (exposed, resized, the font
-    // texture remade, a frame left undrawn): its next frame is drawn whole.
-    void main_picture_lost() { damage_.invalidate(); }
+    // The window system changed the window (exposed, resized, shown again): what it shows is
+    // no longer what its last frame drew, and its next frame is drawn whole.
+    void window_changed(SDL_Window* window);
+
+    // The GUI back end's GL objects, of the GUI context current and with its window's GL
+    // context current: made, the font atlas's texture made again after the atlas changed, and
+    // freed. Every texture a frame draws is the renderer's, so that it knows each one's picture.
+    bool init_gui_backend();
+    void remake_font_texture();
+    void shutdown_gui_backend();
     // Of the main window's last frame: the areas it was drawn and shown in alone; nothing
     // when it was drawn whole.
     std::optional<std::size_t> main_areas_drawn() const { return main_areas_drawn_; }
@@ -99,13 +106,12 @@ private:
     SDL_Window* main_window_;
     SDL_GLContext main_gl_;
     GpuInfo gpu_;
-    // Textures outlive the renderer only as names: once it is gone they free nothing.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The picture each live texture name holds, the font atlases' included. Textures outlive
+    // the renderer only as names: once it is gone they free nothing.
+    std::shared_ptr<TextureGenerations> generations_ = std::make_shared<TextureGenerations>();
     std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
     FrameDamage damage_;                       // of the main window, where a part can be shown
     std::optional<std::size_t> main_areas_drawn_;
-    std::uint64_t texture_serial_ = 0;
-    std::unordered_map<std::uintptr_t, std::uint64_t> texture_serials_;  // by id, the picture it holds now
     unsigned full_level_sampler_ = 0;
     SDL_Window* synced_window_ = nullptr;
     SDL_GLContext synced_gl_ = nullptr;

@@ -85,7 +85,7 @@ struct NativeWindow {
         ImGui::SetCurrentContext(gui);
         if (backends_ready && renderer) {
             renderer->make_current(window, gl);
-            ImGui_ImplOpenGL3_Shutdown();
+            renderer->shutdown_gui_backend();
             ImGui_ImplSDL2_Shutdown();
         }
         ImGui::DestroyContext(gui);
@@ -198,7 +198,7 @@ private:
         if (!ImGui_ImplSDL2_InitForOpenGL(win.window, win.gl)) {
             return std::unexpected(std::string("ImGui_ImplSDL2_InitForOpenGL failed"));
         }
-        if (!ImGui_ImplOpenGL3_Init(GlRenderer::GLSL_VERSION)) {
+        if (!renderer_->init_gui_backend()) {
             ImGui_ImplSDL2_Shutdown();
             return std::unexpected(std::string("ImGui_ImplOpenGL3_Init failed"));
         }
@@ -213,11 +213,7 @@ private:
         // Before the first frame the renderer has no font texture yet; that frame makes it.
         const bool had_texture = ImGui::GetIO().Fonts->TexID != nullptr;
         for (auto& change : std::exchange(font_changes_, {})) change();
-        if (had_texture) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-            renderer_->main_picture_lost();  // the new texture may have the old one's id
-        }
+        if (had_texture) renderer_->remake_font_texture();
     }
 
     // The next time a frame or a wake falls due. What the window system does is heard as
@@ -320,11 +316,11 @@ private:
         NativeWindow* target = id ? window_of(*id) : &main_;
         if (!target) target = &main_;
         target->touched = true;
-        // Exposed, resized, shown again: what the main window shows is no longer known. The
-        // pointer crossing its edge changes nothing in it.
-        if (target == &main_ && e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_ENTER &&
+        // Exposed, resized, shown again: what the window shows is no longer known. The pointer
+        // crossing its edge changes nothing in it.
+        if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_ENTER &&
             e.window.event != SDL_WINDOWEVENT_LEAVE && renderer_) {
-            renderer_->main_picture_lost();
+            renderer_->window_changed(target->window);
         }
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(target->gui);
@@ -416,7 +412,6 @@ private:
         std::optional<Screenshot> shot;
         if (unseen) {
             ImGui::Render();
-            renderer_->main_picture_lost();
             screenshot_wanted_ = screenshot_wanted_ || capture;  // taken once it is shown again
         } else {
             shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
