@@ -116,7 +116,8 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
     auto child = platform::ChildProcess::spawn(options);
     if (!child) return std::unexpected("spawn thumbnail helper: " + child.error());
 
-    const auto deadline = Clock::now() + config.timeout;
+    const auto now = [&] { return config.now ? config.now() : Clock::now(); };
+    const auto deadline = now() + config.timeout;
     for (;;) {
         auto state = child->try_wait();
         if (!state) {
@@ -134,13 +135,13 @@ std::expected<SharedPageImage, std::string> spawn_thumbnail_helper(const std::st
             if (!image) return std::unexpected("PNG open: " + image.error());
             return image;
         }
-        if (Clock::now() >= deadline) {
+        if (now() >= deadline) {
             child->kill();
             remove_quietly(png);
             return std::unexpected(std::string("thumbnail helper timeout"));
         }
         // Wakes early when the helper ends, so a finished picture is not left waiting.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
         child->sleep_until_exit(std::clamp(left, std::chrono::milliseconds(0), config.poll_interval));
     }
 }

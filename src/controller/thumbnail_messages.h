@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/channel.h"
@@ -30,6 +31,9 @@ struct ThumbnailHelperConfig {
     std::chrono::milliseconds timeout{25'000};          // the helper is killed after this
     std::chrono::milliseconds poll_interval{25};
     std::filesystem::path folder;                       // empty: the private temporary folder
+    // The clock the timeout is read on; empty: the steady clock. Lets a test say when the
+    // timeout has passed instead of waiting it out.
+    std::function<std::chrono::steady_clock::time_point()> now{};
 };
 
 // What the worker thread receives and owns.

@@ -12,10 +12,10 @@ namespace pralune::platform {
 std::vector<DisplayInfo> monitors_of(const std::vector<LitOutput>& lit) {
     std::vector<DisplayInfo> list;
     for (const auto& o : lit) list.push_back(DisplayInfo{o.name, o.left, o.top, o.width, o.height, o.primary});
-    std::stable_partition(list.begin(), list.end(), [](const DisplayInfo& d) { return d.is_primary; });
     // One primary at most, and one whenever there is a monitor.
-    for (std::size_t i = 1; i < list.size(); ++i) list[i].is_primary = false;
-    if (!list.empty()) list.front().is_primary = true;
+    const auto primary = std::find_if(list.begin(), list.end(), [](const DisplayInfo& d) { return d.is_primary; });
+    for (auto it = list.begin(); it != list.end(); ++it) it->is_primary = it == primary;
+    if (primary == list.end() && !list.empty()) list.front().is_primary = true;
     return list;
 }
 

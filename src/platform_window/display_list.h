@@ -25,8 +25,9 @@ struct LitOutput {
     bool primary = false;
 };
 
-// The monitor list: the primary output first, then the others in the X server's order. With
-// no primary output the first one is taken as primary.
+// The monitor list: the outputs in the X server's order, which stays the same for the server's
+// life, so that a place in the list names the same output whatever is made primary. The primary
+// is a flag; with no primary output the first one is taken as primary.
 std::vector<DisplayInfo> monitors_of(const std::vector<LitOutput>& lit);
 
 // XRandR's lit outputs, read on the connection of `window` (SDL's): no connection is opened.

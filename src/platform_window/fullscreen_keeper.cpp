@@ -4,12 +4,24 @@ namespace pralune::platform {
 
 void FullscreenKeeper::entered(Clock::time_point now, bool moving) {
     asks_ = 0;
+    held_since_.reset();
     awaiting_ = moving ? Awaiting::Move : Awaiting::State;
     last_change_ = now;
     withheld_ = true;
 }
 
+void FullscreenKeeper::held(bool now_held, Clock::time_point now) {
+    if (!now_held) {
+        // Held long enough, the spell of asks is over: the next one starts with all of them.
+        if (held_since_ && now - *held_since_ >= HELD_TIME) asks_ = 0;
+        held_since_.reset();
+    } else if (!held_since_) {
+        held_since_ = now;
+    }
+}
+
 FullscreenAsk FullscreenKeeper::look(const FullscreenSeen& seen, Clock::time_point now) {
+    held(seen.viewable && seen.fullscreen && seen.in_place, now);
     // Not shown: nothing to ask until it is mapped again, which is a change of its own.
     if (!seen.viewable) {
         last_change_.reset();
@@ -38,6 +50,7 @@ FullscreenAsk FullscreenKeeper::look_quiet(const FullscreenSeen& seen, Clock::ti
     const auto due = answer_due();
     if (!due || now < *due) return FullscreenAsk::None;
     // The manager is done with the ask: whatever it left is its answer.
+    held(seen.viewable && seen.fullscreen && seen.in_place, now);
     awaiting_ = Awaiting::Nothing;
     last_change_.reset();
     if (!seen.viewable) return FullscreenAsk::None;

@@ -26,13 +26,17 @@ enum class FullscreenAsk {
 // given its answer: what the window shows at that moment. Each change it shows starts that
 // spell anew, so it bounds no answer, only the silence after one that left the window short
 // of full screen. A window that is not held full screen in its place after an answer is asked
-// again, at most MAX_ASKS times for one place: a manager that keeps taking full screen away
-// is then left alone until the window is given a place anew (entered or renewed).
+// again, at most MAX_ASKS times in one spell: a manager that keeps taking full screen away is
+// then left alone until the window is given a place anew (entered or renewed), or until it
+// holds the window full screen in its place for HELD_TIME, which ends the spell. A manager
+// that fights the state answers each ask within a second; a shortcut, a dialog or a restart of
+// the manager later in a show takes full screen away once, and is a spell of its own.
 class FullscreenKeeper {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int MAX_ASKS = 3;
     static constexpr std::chrono::milliseconds QUIET_TIME{1500};
+    static constexpr std::chrono::milliseconds HELD_TIME{4000};
 
     // Full screen was asked for in a new place (the window opened so), or, `moving`, the window
     // is being laid over its new place first and asked for the state once it is seen there.
@@ -55,10 +59,14 @@ public:
 private:
     enum class Awaiting { Nothing, Move, State };
     FullscreenAsk ask(const FullscreenSeen& seen, Clock::time_point now);
+    // Held full screen in its place since; nothing while it is not.
+    void held(bool now_held, Clock::time_point now);
+
 
     int asks_ = 0;
     Awaiting awaiting_ = Awaiting::Nothing;
     std::optional<Clock::time_point> last_change_;  // while awaiting: the last change seen
+    std::optional<Clock::time_point> held_since_;
     bool withheld_ = false;
 };
 

@@ -12,14 +12,19 @@
 #include <map>
 #include <utility>
 
+#include "platform/log.h"
 #include "platform_window/frame_schedule.h"
 #include "platform_window/gl_renderer.h"
 #include "platform_window/input_queue.h"
+#include "platform_window/keyboard_keeper.h"
+#include "platform_window/main_window_place.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/secondary_place.h"
 #include "platform_window/secondary_placement.h"
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_event_hub.h"
+#include "platform_window/x11_focus.h"
+#include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
@@ -129,6 +134,7 @@ public:
         main_.gl = renderer_->main_context();
         if (auto made = init_gui(main_); !made) return made;
         hub_.emplace(main_.window);
+        hub_->watch_keyboard(main_.window);
         refresh_monitors();
         displays_changed_ = false;
         return {};
@@ -178,6 +184,8 @@ public:
     std::vector<DisplayInfo> monitors() const override { return monitors_; }
 
     void change_fonts(std::function<void()> change) override { font_changes_.push_back(std::move(change)); }
+
+    void keep_keyboard_from(std::optional<int> process_id) override { keyboard_keeper_.guard(process_id); }
 
 private:
     struct Secondary {
@@ -234,19 +242,64 @@ private:
     void refresh_monitors() {
         std::vector<DisplayInfo> now = hub_ && hub_->on_x11() ? monitors_of(read_lit_outputs(main_.window)) : sdl_displays();
         if (now == monitors_) return;
+        const bool first = monitors_.empty() && monitors_generation_ == 0;
         monitors_ = std::move(now);
         ++monitors_generation_;
         displays_changed_ = true;
         request_repaint();
+        if (!first) keep_main_window_home();
+    }
+
+    // The main window's inner area as the X server has it now; SDL's on other video drivers.
+    ScreenArea main_area() const {
+        if (const auto at = window_placement(main_.window)) return {at->left, at->top, at->width, at->height};
+        ScreenArea a;
+        SDL_GetWindowPosition(main_.window, &a.left, &a.top);
+        SDL_GetWindowSize(main_.window, &a.width, &a.height);
+        return a;
+    }
+
+    // The outputs changed: the main window goes back onto the operator's monitor where the
+    // change took it off (main_window_place.h).
+    void keep_main_window_home() {
+        std::optional<std::size_t> audience;
+        for (const auto& [key, sec] : secondaries_) {
+            if (sec.wanted.monitor) audience = sec.wanted.monitor;
+        }
+        const ScreenArea at = main_area();
+        if (const auto to = main_window_return(monitors_, main_home_, at, audience)) {
+            SDL_SetWindowPosition(main_.window, to->left, to->top);
+            main_home_ = home_of(monitors_, ScreenArea{to->left, to->top, at.width, at.height});
+        } else {
+            main_home_ = home_of(monitors_, at);
+        }
+        main_moved_ = false;
     }
 
     // Between frames: what the hub heard goes to the monitor list and the secondary windows.
+    // The main window's home follows where the operator puts it; an output's move in the same
+    // pass is the monitors' change, which keeps it.
     void follow_window_system() {
+        const bool main_moved = std::exchange(main_moved_, false);
+        const bool monitors_changed = hub_ && hub_->on_x11() && hub_->take_monitor_change();
+        if (monitors_changed) {
+            refresh_monitors();
+        } else if (main_moved) {
+            main_home_ = home_of(monitors_, main_area());
+        }
         if (!hub_ || !hub_->on_x11()) return;
-        if (hub_->take_monitor_change()) refresh_monitors();
         const bool window_manager = hub_->take_window_manager_change();
         const auto now = Clock::now();
         for (auto& [key, sec] : secondaries_) sec.placement->tend(window_manager, now);
+        // The main window takes the keyboard back from a player's window (keyboard_keeper.h);
+        // not while it is minimised or hidden: a window manager would show it to give it the keyboard.
+        if (keyboard_keeper_.look_due(hub_->take_keyboard_change()) && shown(main_.window)) {
+            const auto owner = keyboard_owner_pid(main_.window);
+            if (!owner) log_warn("[pralune::window] " + owner.error());
+            if (owner && keyboard_keeper_.take_back(*owner, now)) {
+                if (auto taken = take_keyboard(main_.window); !taken) log_warn("[pralune::window] " + taken.error());
+            }
+        }
     }
 
     void wait_for_work() {
@@ -316,6 +369,11 @@ private:
         NativeWindow* target = id ? window_of(*id) : &main_;
         if (!target) target = &main_;
         target->touched = true;
+        if (target == &main_ && e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+             e.window.event == SDL_WINDOWEVENT_SHOWN)) {
+            main_moved_ = true;
+        }
         // Exposed, resized, shown again: what the window shows is no longer known. The pointer
         // crossing its edge changes nothing in it.
         if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_ENTER &&
@@ -600,8 +658,11 @@ private:
     std::unique_ptr<ShellApp> app_;
     std::map<std::string, Secondary> secondaries_;
     std::optional<X11EventHub> hub_;  // SDL's event filter, from the start
+    KeyboardKeeper keyboard_keeper_;   // guarded as the application asks on each frame
     std::vector<DisplayInfo> monitors_;
     std::uint64_t monitors_generation_ = 0;  // counts the changes of monitors_
+    std::optional<MainWindowHome> main_home_;  // as of the last pass between frames
+    bool main_moved_ = true;                   // since then; true: not known yet
     bool displays_changed_ = false;          // since the last frame
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;

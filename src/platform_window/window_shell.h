@@ -203,13 +203,20 @@ public:
     virtual void request_wake_at(std::chrono::steady_clock::time_point when) = 0;
     virtual void send_command(ViewportCommand command) = 0;
     virtual void show_secondary(SecondaryWindow window) = 0;
-    // The monitors as the X server has them now (lit outputs, the primary first), kept by the
-    // shell and read again only when they change; asking costs nothing.
+    // The monitors as the X server has them now (lit outputs, in the server's order, the
+    // primary flagged), kept by the shell and read again only when they change; asking costs
+    // nothing.
     virtual std::vector<DisplayInfo> monitors() const { return {}; }
     // Runs `change` before the main window's next frame, with its GUI context current and
     // its font atlas open to change (it is closed during a frame), then gives the renderer
     // the atlas's new texture. The caller asks for the repaint that shows it.
     virtual void change_fonts(std::function<void()> change) = 0;
+    // The process whose windows must not keep the keyboard (a player the application started),
+    // told on every frame; nothing: no guard. While it settles, the main window takes the
+    // keyboard back from a window of that process that took it (a window manager gives the
+    // keyboard to a player as it opens and enters full screen); afterwards a window of it that
+    // the operator gave the keyboard keeps it. Another process arms the guard anew.
+    virtual void keep_keyboard_from(std::optional<int> process_id) { (void)process_id; }
 };
 
 class ShellApp {

@@ -17,6 +17,7 @@ X11EventHub::X11EventHub(SDL_Window* any_window) {
     root_ = root;
     state_atom_ = XInternAtom(display, "_NET_WM_STATE", False);
     wm_check_atom_ = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    active_atom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     int error_base = 0;
     if (!XRRQueryExtension(display, &randr_base_, &error_base)) randr_base_ = -1;
     display_ = display;
@@ -66,6 +67,13 @@ void X11EventHub::forget(SDL_Window* window) {
     if (const auto x = x11_handle(window)) changed_.erase(x->window);
 }
 
+void X11EventHub::watch_keyboard(SDL_Window* window) {
+    // SDL selects focus changes on every window it makes.
+    if (const auto x = x11_handle(window)) keyboard_window_ = x->window;
+}
+
+bool X11EventHub::take_keyboard_change() { return std::exchange(keyboard_changed_, false); }
+
 bool X11EventHub::take_change(SDL_Window* window) {
     const auto x = x11_handle(window);
     if (!x) return false;
@@ -94,6 +102,10 @@ int X11EventHub::filter(void* self, SDL_Event* event) {
     switch (x.type) {
         case PropertyNotify:
             if (x.xproperty.window == hub.root_) {
+                if (x.xproperty.atom == hub.active_atom_) {
+                    hub.keyboard_changed_ = true;
+                    return 1;
+                }
                 if (x.xproperty.atom != hub.wm_check_atom_) return 0;
                 hub.window_manager_changed_ = true;
                 return 1;
@@ -103,6 +115,10 @@ int X11EventHub::filter(void* self, SDL_Event* event) {
         case MapNotify: return note(x.xmap.window) ? 1 : 0;
         case UnmapNotify: return note(x.xunmap.window) ? 1 : 0;
         case ReparentNotify: return note(x.xreparent.window) ? 1 : 0;
+        case FocusOut:
+            if (hub.keyboard_window_ == 0 || x.xfocus.window != hub.keyboard_window_) return 0;
+            hub.keyboard_changed_ = true;
+            return 1;
         default: return 0;
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The one owner of SDL's event filter on X11: it hears the monitors changing (RandR), a window
-// manager starting or ending, and what a window manager does to the windows watched, and lets
-// just these through as system events so the loop wakes for them; every other system event is
-// dropped there. SDL 2.26 reports only outputs plugged in or out, and nothing of a window
-// manager's state. On other video drivers nothing is heard.
+// manager starting or ending, what a window manager does to the windows watched, and the
+// keyboard leaving the main window, and lets just these through as system events so the loop
+// wakes for them; every other system event is dropped there. SDL 2.26 reports only outputs
+// plugged in or out, and nothing of a window manager's state. On other video drivers nothing
+// is heard.
 #include <SDL.h>
 
 #include <map>
@@ -33,6 +34,13 @@ public:
     // Whether the window's place or window-manager state changed since the last call for it.
     bool take_change(SDL_Window* window);
 
+    // The window whose keyboard is watched (the main one). SDL reports a lost focus only
+    // 200 ms late, and only on a later pump: the X events are heard here instead.
+    void watch_keyboard(SDL_Window* window);
+    // Whether the keyboard may have moved since the last call: the watched window lost it, or
+    // a window manager named another active window.
+    bool take_keyboard_change();
+
 private:
     static int filter(void* self, SDL_Event* event);
     void select_root_events();
@@ -43,6 +51,9 @@ private:
     unsigned long root_ = 0;
     unsigned long state_atom_ = 0;
     unsigned long wm_check_atom_ = 0;
+    unsigned long active_atom_ = 0;      // _NET_ACTIVE_WINDOW
+    unsigned long keyboard_window_ = 0;  // 0: none watched
+    bool keyboard_changed_ = false;
     bool monitors_changed_ = false;
     bool window_manager_changed_ = false;
     std::map<unsigned long, bool> changed_;  // by X window id

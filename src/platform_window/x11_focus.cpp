@@ -3,7 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "platform_window/x11_errors.h"
 #include "platform_window/x11_handle.h"
+#include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
@@ -34,6 +36,63 @@ void set_focus_hint(SDL_Window* window, bool accepts_focus) {
     XSetWMHints(x->display, x->window, edited);
     if (hints) XFree(hints);
     XFlush(x->display);
+}
+
+std::expected<std::optional<int>, std::string> keyboard_owner_pid(SDL_Window* any) {
+    const auto x = x11_handle(any);
+    if (!x) return std::nullopt;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x->display, &focus, &revert);
+    if (focus == None || focus == PointerRoot) return std::nullopt;
+    const Atom pid_atom = XInternAtom(x->display, "_NET_WM_PID", False);
+    // The window may be another client's child window, and any of them may go meanwhile.
+    XErrorTrap trap(x->display);
+    std::optional<int> pid;
+    for (Window at = focus; at != 0 && !pid;) {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x->display, at, pid_atom, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data && actual == XA_CARDINAL && format == 32 && count == 1) {
+            pid = static_cast<int>(*reinterpret_cast<const unsigned long*>(data));
+        }
+        if (data) XFree(data);
+        if (pid) break;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int child_count = 0;
+        if (!XQueryTree(x->display, at, &root, &parent, &children, &child_count)) break;
+        if (children) XFree(children);
+        at = parent == root ? 0 : parent;
+    }
+    if (auto looked = trap.result(); !looked) return std::unexpected("who has the keyboard: " + looked.error());
+    return pid;
+}
+
+std::expected<void, std::string> take_keyboard(SDL_Window* window) {
+    const auto x = x11_handle(window);
+    if (!x) return {};
+    const bool managed = window_manager_running(window);
+    XErrorTrap trap(x->display);
+    if (managed) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = x->window;
+        event.xclient.message_type = XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // asked by a pager: the user's own choice, never refused as stealing
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x->display, DefaultRootWindow(x->display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &event);
+    } else {
+        XSetInputFocus(x->display, x->window, RevertToParent, CurrentTime);
+    }
+    XFlush(x->display);
+    if (auto taken = trap.result(); !taken) return std::unexpected("taking the keyboard back: " + taken.error());
+    return {};
 }
 
 }  // namespace pralune::platform

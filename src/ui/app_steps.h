@@ -39,6 +39,7 @@ void apply_cache_size(App& app);
 void poll_render_results(App& app, platform::FramePort& port);
 void poll_update_status(App& app, platform::FramePort& port);
 void six_hour_recheck(App& app, std::chrono::steady_clock::time_point now);
+// Notes a player that ended, and tells the shell to keep the running one from the keyboard.
 void watch_video_player(App& app, platform::FramePort& port);
 void end_loading_transition(App& app);
 void drop_textures_of_other_path(App& app);

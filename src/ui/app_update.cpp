@@ -239,18 +239,22 @@ void six_hour_recheck(App& app, Clock::time_point now) {
 }
 
 void watch_video_player(App& app, platform::FramePort& port) {
-    if (!app.video_player) return;
-    auto state = app.video_player->try_wait();
-    if (!state) {
-        app.video_error = fmt::format("Falha ao monitorar video: {}", state.error());
-        app.video_player.reset();
-    } else if (state->has_value()) {
-        app.video_player.reset();
-        app.video_error.reset();
-        port.request_repaint();
-    } else {
-        port.request_repaint();
+    if (app.video_player) {
+        auto state = app.video_player->try_wait();
+        if (!state) {
+            app.video_error = fmt::format("Falha ao monitorar video: {}", state.error());
+            app.video_player.reset();
+        } else if (state->has_value()) {
+            app.video_player.reset();
+            app.video_error.reset();
+            port.request_repaint();
+        } else {
+            port.request_repaint();
+        }
     }
+    // The clicker's keys stay with the desk while the player opens: V must reach it to stop
+    // the player.
+    port.keep_keyboard_from(app.video_player ? std::optional<int>(app.video_player->pid()) : std::nullopt);
 }
 
 void end_loading_transition(App& app) {

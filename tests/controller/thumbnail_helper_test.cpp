@@ -136,33 +136,53 @@ std::set<int> own_children() {
     return pids;
 }
 
+// The process is there and not a zombie.
+bool is_running(int pid) {
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const auto end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < stat.size() && stat[end_of_name + 2] != 'Z';
+}
+
 TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
     test::TempFolder dir;
     // Children of other tests in this process are not this test's.
     const auto before = own_children();
-    const auto start = std::chrono::steady_clock::now();
-    auto image = spawn_thumbnail_helper("sleep", 360, fake_config(dir, 500ms));
-    const auto took = std::chrono::steady_clock::now() - start;
+    // The helper's clock stands still until the helper is seen asleep, then stops a
+    // millisecond short of the timeout for a few reads, then reaches it. So the kill comes at
+    // the timeout and not before it, at any machine's pace; a helper waited out instead
+    // sleeps its minute and ends without a picture.
+    constexpr auto timeout = 10s;
+    const auto epoch = std::chrono::steady_clock::now();
+    std::optional<int> asleep;  // the helper's pid, once it wrote it
+    int reads_since_asleep = 0;
+    bool running_at_timeout = false;
+    auto config = fake_config(dir, timeout);
+    config.now = [&] {
+        if (!asleep) {
+            const auto pid_files = files_ending_in(dir.path(), ".png.pid");
+            if (!pid_files.empty()) asleep = std::stoi(read_text(dir / pid_files[0]));
+        }
+        if (!asleep) return epoch;
+        ++reads_since_asleep;
+        if (reads_since_asleep <= 3) return epoch + timeout - 1ms;
+        if (reads_since_asleep == 4) running_at_timeout = is_running(*asleep);
+        return epoch + timeout;
+    };
+
+    auto image = spawn_thumbnail_helper("sleep", 360, config);
     ASSERT_FALSE(image);
-    EXPECT_EQ(image.error(), "thumbnail helper timeout");
-    EXPECT_GE(took, 500ms);
-    // Killed at its timeout, not waited for through its minute of sleep.
-    EXPECT_LT(took, 50s);
+    EXPECT_EQ(image.error(), "thumbnail helper timeout") << "not killed at its timeout";
+    ASSERT_TRUE(asleep) << "the helper was killed before its timeout, before it got to its sleep";
+    EXPECT_TRUE(running_at_timeout) << "the helper was killed before its timeout";
     EXPECT_TRUE(files_ending_in(dir.path(), ".png").empty());
-    // Killed and reaped: no child of its is left, not even a zombie. On a slow machine the
-    // helper may be killed before it wrote its pid file.
+    // Killed and reaped: no child of its is left, not even a zombie.
     std::vector<int> left;
     for (const int pid : own_children()) {
         if (!before.contains(pid)) left.push_back(pid);
     }
     EXPECT_TRUE(left.empty()) << "a child is left: " << left.front();
-    const auto pid_files = files_ending_in(dir.path(), ".png.pid");
-    ASSERT_LE(pid_files.size(), 1u);
-    if (!pid_files.empty()) {
-        const int pid = std::stoi(read_text(dir/ pid_files[0]));
-        EXPECT_EQ(::kill(pid, 0), -1);
-        EXPECT_EQ(errno, ESRCH);
-    }
+    EXPECT_EQ(::kill(*asleep, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(ThumbnailHelper, PngNamesAndExitCodes) {

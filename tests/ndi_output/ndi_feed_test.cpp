@@ -33,7 +33,6 @@ std::array<std::uint8_t, 4> at(const std::vector<std::uint8_t>& px, std::size_t 
 
 TEST(NdiFeed, AReceiverGetsThePageWithItsPenThenBlackThenTheLogo) {
     unsetenv("PRALUNE_STANDIN_NDI_FAIL");
-    unsetenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS");
     const test::NdiStandin& standin = test::NdiStandin::get();
     standin.reset();
 

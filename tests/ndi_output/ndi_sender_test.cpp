@@ -26,13 +26,9 @@ class NdiSenderTest : public testing::Test {
 protected:
     void SetUp() override {
         unsetenv("PRALUNE_STANDIN_NDI_FAIL");
-        unsetenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS");
         standin().reset();
     }
-    void TearDown() override {
-        unsetenv("PRALUNE_STANDIN_NDI_FAIL");
-        unsetenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS");
-    }
+    void TearDown() override { unsetenv("PRALUNE_STANDIN_NDI_FAIL"); }
     static const NdiStandin& standin() { return NdiStandin::get(); }
 
     static NdiSender start(std::uint32_t w, std::uint32_t h, std::uint32_t fps, std::string name = "Pralune (Audience)",
@@ -274,20 +270,47 @@ TEST_F(NdiSenderTest, StopDoesNotWaitForTheNextRepeat) {
 }
 
 TEST_F(NdiSenderTest, SlowSenderCreationTimesOutAfterTheWorkerEnded) {
-    // Creation takes far longer than start waits, so the start gives up however slow the
-    // machine is.
-    setenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS", "3000", 1);
-    const auto asked = Clock::now();
-    const auto sender = NdiSender::start({"Pralune (Audience)", 64, 36, 30}, {.start_wait = 100ms, .repeat_period = std::nullopt});
-    const auto waited = Clock::now() - asked;
-    ASSERT_FALSE(sender.has_value());
-    EXPECT_EQ(sender.error(), "NDI: timeout ao iniciar sender");
-    // Start gave up, but returned only once the worker had created, destroyed and ended.
-    EXPECT_GE(waited, 3000ms);
-    const StandinNdiCounts counts = standin().counts();
-    EXPECT_EQ(counts.creates, 1u);
-    EXPECT_EQ(counts.destroys, 1u);
-    EXPECT_EQ(counts.frames, 0u);
+    // The runtime holds the creation until the test lifts the hold, so start gives up while
+    // the worker is still creating. A hold lifted before start gave up (start stalled by a
+    // loaded machine) hands start its sender; that round is asked again with a longer hold.
+    struct Outcome {
+        std::expected<NdiSender, std::string> sender;
+        StandinNdiCounts at_return;  // what the runtime had seen when start returned
+    };
+    const auto creation_held = [&] {
+        for (const auto deadline = Clock::now() + kDeadline; Clock::now() < deadline;) {
+            if (standin().counts().held_creates == 1) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    };
+    constexpr int kRounds = 7;  // holds of 0.4 s to 25.6 s
+    for (int round = 0; round < kRounds; ++round) {
+        const auto hold = 400ms * (1 << round);
+        standin().reset();
+        standin().hold_creation(true);
+        auto started = std::async(std::launch::async, [] {
+            auto sender = NdiSender::start({"Pralune (Audience)", 64, 36, 30}, {.start_wait = 100ms, .repeat_period = std::nullopt});
+            return Outcome{std::move(sender), NdiStandin::get().counts()};
+        });
+        // Lifted on every way out, before `started` waits for start to return.
+        struct LiftOnExit {
+            ~LiftOnExit() { NdiStandin::get().hold_creation(false); }
+        } lift_on_exit;
+        ASSERT_TRUE(creation_held()) << "the worker never asked the runtime for its sender";
+        const bool returned_while_held = started.wait_for(hold) == std::future_status::ready;
+        standin().hold_creation(false);
+        const Outcome outcome = started.get();
+        if (outcome.sender) continue;
+        ASSERT_FALSE(returned_while_held) << "start returned while the worker was still creating its sender";
+        EXPECT_EQ(outcome.sender.error(), "NDI: timeout ao iniciar sender");
+        // Start gave up, but returned only once the worker had created, destroyed and ended.
+        EXPECT_EQ(outcome.at_return.creates, 1u);
+        EXPECT_EQ(outcome.at_return.destroys, 1u);
+        EXPECT_EQ(outcome.at_return.frames, 0u);
+        return;
+    }
+    FAIL() << "start never gave up: each of " << kRounds << " held creations handed it its sender";
 }
 
 TEST_F(NdiSenderTest, RefusedSenderCreationLeavesNothingRunning) {

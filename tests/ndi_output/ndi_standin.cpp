@@ -37,7 +37,8 @@ NdiStandin::NdiStandin(platform::DynamicLibrary library)
       last_create_(resolve<StandinNdiLastCreateFn>(library_, "standin_ndi_last_create")),
       last_frame_(resolve<StandinNdiLastFrameFn>(library_, "standin_ndi_last_frame")),
       recent_frames_(resolve<StandinNdiRecentFramesFn>(library_, "standin_ndi_recent_frames")),
-      set_tally_(resolve<StandinNdiSetTallyFn>(library_, "standin_ndi_set_tally")) {}
+      set_tally_(resolve<StandinNdiSetTallyFn>(library_, "standin_ndi_set_tally")),
+      hold_creation_(resolve<StandinNdiHoldCreationFn>(library_, "standin_ndi_hold_creation")) {}
 
 StandinNdiCounts NdiStandin::counts() const {
     StandinNdiCounts c{};

@@ -23,6 +23,7 @@ public:
     bool last_create(StandinNdiCreate& out) const { return last_create_(&out); }
     std::vector<StandinNdiFrame> recent_frames(std::size_t most) const;
     void set_tally(bool on_program, bool on_preview) const { set_tally_(on_program, on_preview); }
+    void hold_creation(bool hold) const { hold_creation_(hold); }
 
     // Waits until the newest frame and its pixels satisfy `accept`; false on timeout.
     bool wait_for_frame(const std::function<bool(const StandinNdiFrame&, const std::vector<std::uint8_t>&)>& accept,
@@ -38,6 +39,7 @@ private:
     StandinNdiLastFrameFn last_frame_;
     StandinNdiRecentFramesFn recent_frames_;
     StandinNdiSetTallyFn set_tally_;
+    StandinNdiHoldCreationFn hold_creation_;
 };
 
 // Every pixel of `pixels` is the bytes b, g, r, a.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <thread>
 #include <unistd.h>
 
 #include "render_engine/gpu_pdfium_engine.h"
@@ -228,10 +229,21 @@ TEST_F(PdfiumEngineTest, CountsAndRendersPagesBeyondSixteenBits) {
     // Page 65,537 differs from page 1, its 16-bit reduction: another size and a text.
     std::vector<PdfPage> pages(70'000, PdfPage{100, 100, {}, 12, 0, std::nullopt, {}});
     pages[65'537] = PdfPage{300, 600, {"far page"}, 12, 0, std::nullopt, {}};
-    const auto started = std::chrono::steady_clock::now();
-    auto path = write_pages("many.pdf", std::move(pages));
-    // A writer that grew worse than linear would take minutes here; a loaded machine takes seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    // Written on a thread of its own, so that a writer that never finishes fails here with its
+    // reason instead of holding the suite. It takes seconds on a loaded machine; one gone
+    // worse than linear takes many minutes at this size, past the deadline.
+    const auto path = (folder / "many.pdf").string();
+    std::promise<bool> written;
+    auto done = written.get_future();
+    std::thread writer([path, doc = PdfSpec{std::move(pages), std::nullopt}, written = std::move(written)]() mutable {
+        written.set_value(test::write_pdf(path, doc));
+    });
+    if (done.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        writer.detach();  // it writes only into this test's folder
+        FAIL() << "the 70,000-page document was never written";
+    }
+    writer.join();
+    ASSERT_TRUE(done.get());
 
     ASSERT_EQ(engine.open_document(path).value(), 70'000u);
     auto far = engine.render_page(65'537, 100);

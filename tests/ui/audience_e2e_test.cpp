@@ -34,7 +34,7 @@ protected:
         if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     }
     void TearDown() override {
-        if (program) program->kill();
+        if (program) kill_with_children(*program);
     }
 
     void start_with_deck() {

@@ -3,7 +3,8 @@
 // chosen in the preferences while the main window keeps the keyboard, choosing another
 // monitor moves it, it is held full screen, and closing it through the window manager ends
 // presenting; the main window's "Always on Top"; a projector that drops out and comes back;
-// a minimised main window that sleeps, and one behind which a playing video is paced.
+// a minimised main window that sleeps, and one behind which a playing video is paced; a
+// player whose window takes the keyboard as it opens gives it back, so V stops the player.
 #include "desktop_fixture.h"
 
 namespace pralune::test {
@@ -47,9 +48,10 @@ TEST_P(DesktopEitherWay, F5OpensOnTheChosenMonitorAndTheMainWindowKeepsItsKeys) 
 }
 
 // A red clip made by mpv's own encoder, so that the test needs no video from elsewhere.
-bool make_red_clip(const std::filesystem::path& out) {
+bool make_red_clip(const std::filesystem::path& out, int seconds = 30) {
     platform::SpawnOptions o;
-    o.argv = {"mpv", "--no-config", "av://lavfi:color=c=red:size=320x240:rate=5:duration=30", "--o=" + out.string(),
+    o.argv = {"mpv", "--no-config",
+              "av://lavfi:color=c=red:size=320x240:rate=5:duration=" + std::to_string(seconds), "--o=" + out.string(),
               "--of=matroska", "--ovc=ffv1"};
     o.search_path = true;
     o.stdout_mode = platform::ChildOutput::Discard;
@@ -99,6 +101,90 @@ TEST_P(DesktopEitherWay, VPlaysTheVideoWithMpvOnTheAudienceMonitor) {
         return red_on_audience > 1280 * 940 && red_on_main == 0 && slide_on_main > 100000;
     })) << red_on_audience << " red on the audience monitor, " << red_on_main << " red and " << slide_on_main
         << " white slide pixels in the main window";
+}
+
+enum class Player { Mpv, FakeVlc };
+
+class DesktopPlayer : public Desktop, public ::testing::WithParamInterface<std::tuple<bool, Player>> {
+protected:
+    void SetUp() override { start_desktop(std::get<0>(GetParam())); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DesktopPlayer,
+                         ::testing::Combine(::testing::Values(true, false), ::testing::Values(Player::Mpv, Player::FakeVlc)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Openbox" : "NoWindowManager") +
+                                    (std::get<1>(info.param) == Player::Mpv ? "Mpv" : "FakeVlc");
+                         });
+
+// A player's window opens full screen on the projector and is given the keyboard: by openbox
+// as it maps the window, by the player itself where no window manager runs (the fake does so;
+// mpv as it comes, with its own video output, on either). The main window has the keyboard
+// back while the player shows, so V, the clicker's key, stops the player; the other keys do
+// nothing while it runs and turn the page once it is gone.
+TEST_P(DesktopPlayer, TheMainWindowTakesTheKeyboardBackFromAPlayerSoVStopsIt) {
+    const Player kind = std::get<1>(GetParam());
+    std::string player_class;
+    if (kind == Player::Mpv) {
+        if (!run({"mpv", "--version"})) GTEST_SKIP() << "mpv is not installed";
+        const auto clip = scratch.path() / "clip.mkv";
+        // Longer than every wait of the test: a player that ends by itself gives the keyboard back.
+        ASSERT_TRUE(make_red_clip(clip, 300));
+        const auto config = scratch.path() / "player-config";
+        std::filesystem::create_directories(config);
+        ASSERT_NO_FATAL_FAILURE(start_with_deck(clip, {"XDG_CONFIG_HOME=" + config.string()}));
+        player_class = "^mpv$";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(start_with_deck());
+        std::ofstream(vlc.string() + ".window") << MONITOR_1.left << "," << MONITOR_1.top << " " << MONITOR_1.width
+                                                << "x" << MONITOR_1.height;
+        std::ofstream(vlc.string() + ".stay") << "";
+        player_class = "^FakePlayer$";
+    }
+    ASSERT_NO_FATAL_FAILURE(attach_video());
+    ASSERT_NO_FATAL_FAILURE(open_preferences());
+    ASSERT_NO_FATAL_FAILURE(choose_monitor(1));
+    ASSERT_TRUE(xdo({"key", "F5"}));
+    ASSERT_TRUE(wait_for_audience_on(MONITOR_1));
+    expect_main_has_the_keyboard();
+
+    ASSERT_TRUE(xdo({"key", "v"}));
+    std::string player;
+    ASSERT_TRUE(eventually([&] {
+        const auto found = run({"xdotool", "search", "--onlyvisible", "--class", player_class});
+        player = found ? found->substr(0, found->find('\n')) : "";
+        return !player.empty() && window_geometry(display(), player) ==
+                                      WindowGeometry{MONITOR_1.left, MONITOR_1.top, MONITOR_1.width, MONITOR_1.height};
+    })) << "no player's window covers monitor 1";
+    const auto pid_text = run({"xdotool", "getwindowpid", player});
+    ASSERT_TRUE(pid_text) << "the player's window names no process";
+    const int player_pid = std::stoi(*pid_text);
+    const auto started = descendants_of(program->pid());
+    ASSERT_NE(std::find(started.begin(), started.end(), player_pid), started.end()) << "not the program's player";
+
+    // Back with the main window, and the player still shows on the projector (its red picture;
+    // mpv fits the 4:3 clip in 1280 x 960).
+    EXPECT_TRUE(eventually([&] { return focused() == std::stoul(main_window); })) << "the player kept the keyboard";
+    expect_main_has_the_keyboard();
+    const auto red = colour(255, 0, 0, 40);
+    int red_on_audience = 0;
+    EXPECT_TRUE(wait_for_root([&](const platform::RgbaImage& s) {
+        red_on_audience = find_pixels(s, box_of(MONITOR_1), red).first;
+        return red_on_audience > 1280 * 940;
+    })) << red_on_audience << " red pixels on the audience monitor";
+    ASSERT_TRUE(running(player_pid)) << "the player ended by itself";
+
+    // The program drops the page keys while the player runs; V stops it.
+    ASSERT_TRUE(xdo({"key", "Right"}));
+    ASSERT_TRUE(xdo({"key", "v"}));
+    EXPECT_TRUE(gone_within(player_pid, 30s)) << "V did not stop the player";
+    EXPECT_TRUE(eventually([&] {
+        return run({"xdotool", "search", "--onlyvisible", "--class", player_class}).value_or("").empty();
+    })) << "the player's window is still shown";
+    EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+    ASSERT_TRUE(xdo({"key", "Right"}));
+    EXPECT_TRUE(monitor_shows_slide(MONITOR_1, TALL));
+    expect_main_has_the_keyboard();
 }
 
 TEST_P(DesktopEitherWay, ChoosingAnotherMonitorMovesTheOpenWindow) {

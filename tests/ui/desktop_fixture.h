@@ -57,7 +57,7 @@ protected:
         ASSERT_EQ(desktop->failure(), "");
     }
     void TearDown() override {
-        if (program) program->kill();
+        if (program) kill_with_children(*program);
     }
     const PrivateDisplay& display() const { return desktop->display(); }
     std::optional<std::string> run(std::vector<std::string> argv) { return run_on_display(display(), std::move(argv)); }

@@ -1,10 +1,12 @@
 // The monitors changing under a show, as a venue changes them, on the two-monitor desktop
 // with openbox and without a window manager: the projector switched off and on, lit again
 // over the operator's monitor or mirrored, a mode change of either monitor, the operator's
-// choice while the projector is dark, the projector moved, the primary monitor swapped, and
-// quick off/on cycles. After each step: where the audience window is (full screen on the
-// chosen monitor, or hidden, never over the desk), that the main window keeps the keyboard,
-// the preferences' monitor list and combo text, and that the program sleeps.
+// choice while the projector is dark, the projector moved around the operator's monitor, the
+// primary monitor swapped, and quick off/on cycles. After each step: where the audience window
+// is (full screen on the chosen monitor, or hidden, never over the desk), that the main window
+// stays on the operator's monitor and keeps the keyboard, the preferences' monitor list and
+// combo text, and that the program sleeps. A show lasts hours: full screen taken away time and
+// again is asked back each time.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -12,6 +14,7 @@
 #include <sstream>
 
 #include "desktop_fixture.h"
+#include "platform_window/fullscreen_keeper.h"
 
 namespace pralune::test {
 namespace {
@@ -68,11 +71,19 @@ std::vector<MonitorSequence> monitor_sequences() {
           {{}, 0, false, "DUMMY0", "1: DUMMY0 (1920x1080)", 1},
           {{PROJECTOR_ON}, -1, false, "DUMMY0", "1: DUMMY0 (1920x1080)", 2},
           {{}, 1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
+        // The operator's monitor moves under the main window (openbox moves no window): the
+        // window goes with it, never left over the room's picture.
+        {"ProjectorAboveLeftOfBelowRightOf",
+         {{{{"--output", "DUMMY1", "--above", "DUMMY0"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2},
+          {{{"--output", "DUMMY1", "--left-of", "DUMMY0"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2},
+          {{{"--output", "DUMMY1", "--below", "DUMMY0"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2},
+          {{PROJECTOR_RIGHT_OF}, -1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
         {"ProjectorMovedLeftOf",
          {{{{"--output", "DUMMY1", "--left-of", "DUMMY0"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2}, {{PROJECTOR_RIGHT_OF}, -1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
-        // The list puts the primary first; the choice is a place in it, so it names the desk now.
+        // The list keeps the server's order, so the choice, a place in it, names the projector
+        // whatever is primary.
         {"PrimarySwapped",
-         {{{{"--output", "DUMMY1", "--primary"}}, -1, false, "DUMMY0", "2: DUMMY0 (1920x1080)", 2},
+         {{{{"--output", "DUMMY1", "--primary"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2},
           {{{"--output", "DUMMY0", "--primary"}}, -1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
         {"FiveQuickOffOnCycles", {{cycles, -1, false, "DUMMY1", CHOSEN_COMBO, 2}}},
     };
@@ -106,6 +117,31 @@ protected:
 
     // The main window above the audience window, for its widgets to be seen and clicked.
     void raise_main() { ASSERT_TRUE(xdo({"windowraise", main_window})); }
+
+    // Where the main window lies from the operator's monitor's corner, as first placed.
+    std::optional<WindowGeometry> main_offset;
+    void note_main_offset() {
+        const auto at = window_geometry(display(), main_window);
+        const auto desk = output_area("DUMMY0");
+        ASSERT_TRUE(at && desk);
+        main_offset = WindowGeometry{at->left - desk->left, at->top - desk->top, at->width, at->height};
+    }
+    // On the operator's monitor at the same offset, kept inside it.
+    std::optional<WindowGeometry> main_expected() {
+        const auto desk = output_area("DUMMY0");
+        if (!desk || !main_offset) return std::nullopt;
+        const auto inside = [](int start, int offset, int size, int span) {
+            return std::max(start, std::min(start + offset, start + span - size));
+        };
+        return WindowGeometry{inside(desk->left, main_offset->left, main_offset->width, desk->width),
+                              inside(desk->top, main_offset->top, main_offset->height, desk->height), main_offset->width,
+                              main_offset->height};
+    }
+    std::string place_of(const std::optional<WindowGeometry>& g) {
+        if (!g) return "unknown";
+        return std::to_string(g->width) + "x" + std::to_string(g->height) + "+" + std::to_string(g->left) + "+" +
+               std::to_string(g->top);
+    }
 
     // The combo box's picture for each text seen so far: a new text must look unlike the others.
     std::map<std::string, std::vector<std::uint8_t>> combos;
@@ -159,6 +195,7 @@ TEST_P(MonitorsChange, TheAudienceWindowIsOnTheChosenMonitorOrHiddenAndTheProgra
     ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
     ASSERT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
     ASSERT_NO_FATAL_FAILURE(expect_combo(CHOSEN_COMBO));
+    ASSERT_NO_FATAL_FAILURE(note_main_offset());
     // What the settled program costs over 5 s, give or take the status figures' strip once a
     // second; a loop that never sleeps uses all of it. Presenting is already held to an idle
     // program's share: a loop that spins from F5 on would otherwise set its own bound.
@@ -210,13 +247,16 @@ TEST_P(MonitorsChange, TheAudienceWindowIsOnTheChosenMonitorOrHiddenAndTheProgra
         EXPECT_LE(*spent, idle_bound) << "ticks in 5 s; settled: " << *settled;
         // Still so once the program had time to change it.
         EXPECT_TRUE(placed()) << "the audience window: " << where(audience);
+        const auto main_at = window_geometry(display(), main_window);
+        EXPECT_EQ(main_at, main_expected()) << "the main window: " << place_of(main_at) << ", the operator's monitor "
+                                            << place_of(main_expected());
         expect_main_has_the_keyboard();
         ASSERT_NO_FATAL_FAILURE(raise_main());
         ASSERT_NO_FATAL_FAILURE(expect_combo(step.combo));
         ASSERT_NO_FATAL_FAILURE(expect_listed(step.listed));
         expect_main_has_the_keyboard();
-        std::printf("[table] %s %s step %zu: audience %s, keyboard %s, combo \"%s\", %d listed, %ld ticks in 5 s (bound %ld)\n",
-                    window_manager ? "openbox" : "no-wm", sequence.name, i + 1, where(audience).c_str(),
+        std::printf("[table] %s %s step %zu: audience %s, main %s, keyboard %s, combo \"%s\", %d listed, %ld ticks in 5 s (bound %ld)\n",
+                    window_manager ? "openbox" : "no-wm", sequence.name, i + 1, where(audience).c_str(), place_of(main_at).c_str(),
                     focused() == std::stoul(main_window) ? "main" : "elsewhere", step.combo, step.listed, *spent,
                     idle_bound);
     }
@@ -279,6 +319,24 @@ TEST_F(DesktopOfTwo, AWindowManagerThatStartsWhilePresentingHoldsTheWindowFullSc
     window_manager = true;
     EXPECT_TRUE(wait_for_audience_on(MONITOR_1)) << "not full screen on monitor 1 under the new window manager: "
                                                  << net_wm_state(*reopened);
+    EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
+}
+
+// A show lasts hours: a shortcut, a dialog or a restart of the window manager takes full
+// screen away now and then, and each time it is asked back, not only the first three.
+// (Without a window manager nothing but the program can take full screen away.)
+TEST_F(DesktopOfTwo, FullScreenTakenAwayFiveTimesSecondsApartIsAskedBackEachTime) {
+    ASSERT_NO_FATAL_FAILURE(start_desktop(true));
+    ASSERT_NO_FATAL_FAILURE(present_on_monitor_1(audience));
+    ASSERT_NO_FATAL_FAILURE(spy_on(audience));
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        // Held full screen for a while in between: a pause of the show, twice the hold that
+        // ends a spell of asks.
+        std::this_thread::sleep_for(2 * platform::FullscreenKeeper::HELD_TIME);
+        ASSERT_TRUE(taken_out_and_back()) << "not full screen again: " << net_wm_state(audience);
+        expect_main_has_the_keyboard();
+    }
     EXPECT_TRUE(monitor_shows_slide(MONITOR_1, WIDE));
 }
 

@@ -786,20 +786,26 @@ namespace {
 
 bool process_alive(int pid) { return ::kill(pid, 0) == 0; }
 
-TEST(VideoPlayer, RunningPlayerRepaintsAndAnEndedOneIsForgotten) {
+// A running player's windows are kept from the keyboard; once it ended, no window is.
+TEST(VideoPlayer, RunningPlayerRepaintsAndIsKeptFromTheKeyboardAndAnEndedOneIsForgotten) {
     AppRig rig;
     ui::App& app = rig.create();
     app.video_player = start_player({"/bin/sleep", "30"});
+    const int pid = app.video_player->pid();
     app.video_error = "Falha anterior";
     rig.frame(10ms);
     EXPECT_TRUE(app.video_player);
     EXPECT_GE(rig.port.repaints_now, 1);
+    ASSERT_FALSE(rig.port.keyboard_guards.empty());
+    EXPECT_EQ(rig.port.keyboard_guards.back(), pid);
     app.video_player->kill();
     rig.port.clear();
     rig.frame(20ms);
     EXPECT_FALSE(app.video_player);
     EXPECT_FALSE(app.video_error);
     EXPECT_GE(rig.port.repaints_now, 1);
+    ASSERT_FALSE(rig.port.keyboard_guards.empty());
+    EXPECT_EQ(rig.port.keyboard_guards.back(), std::nullopt);
 }
 
 TEST(VideoPlayer, StoppingWithVEndsTheFrameAtTheInputStep) {

@@ -162,5 +162,40 @@ TEST(FullscreenKeeper, ANewPlaceOrAChangeOfTheMonitorsCountsTheAsksAnew) {
     }
 }
 
+// A show lasts hours: full screen taken away again minutes after the last time is a spell of
+// its own, asked for three times anew; taken away again before the window was held for
+// HELD_TIME, it is the same spell.
+TEST(FullscreenKeeper, AWindowHeldFullScreenForAWhileGetsItsAsksBack) {
+    using namespace std::chrono_literals;
+    for (const std::chrono::milliseconds held_for : {FullscreenKeeper::HELD_TIME - 1ms, FullscreenKeeper::HELD_TIME,
+                                                   std::chrono::milliseconds(20min)}) {
+        SCOPED_TRACE(held_for.count());
+        const bool refilled = held_for >= FullscreenKeeper::HELD_TIME;
+        FullscreenKeeper keeper;
+        Clock::time_point now = KEEPER_T0;
+        keeper.entered(now);
+        for (int i = 0; i < FullscreenKeeper::MAX_ASKS; ++i) {
+            keeper.look(HELD, now += 10ms);
+            ASSERT_EQ(keeper.look(IN_PLACE, now += 10ms), FullscreenAsk::State);
+        }
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            // Held, with other changes that leave it held (its title, a restack) on the way,
+            // then taken out of full screen `held_for` after it was first seen held.
+            const Clock::time_point held_at = now += 10ms;
+            keeper.look(HELD, held_at);
+            keeper.look(HELD, held_at + held_for / 2);
+            now = held_at + held_for;
+            for (int i = 0; i < FullscreenKeeper::MAX_ASKS; ++i) {
+                EXPECT_EQ(keeper.look(IN_PLACE, now), refilled ? FullscreenAsk::State : FullscreenAsk::None);
+                keeper.look(HELD, now += 10ms);
+                now += 10ms;
+            }
+            // Over and over in one spell: three asks, then none.
+            EXPECT_EQ(keeper.look(IN_PLACE, now), FullscreenAsk::None);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pralune::test

@@ -82,7 +82,7 @@ TEST(SecondaryPlace, TheMainWindowsMonitorHoldsItsCentre) {
     EXPECT_EQ(platform::monitor_holding(two, {5000, 5000, 100, 100}), std::nullopt);
 }
 
-TEST(MonitorList, ThePrimaryFirstThenTheServersOrder) {
+TEST(MonitorList, TheServersOrderWhateverIsPrimary) {
     using platform::LitOutput;
     const auto names = [](const std::vector<DisplayInfo>& list) {
         std::vector<std::string> out;
@@ -90,7 +90,9 @@ TEST(MonitorList, ThePrimaryFirstThenTheServersOrder) {
         return out;
     };
     EXPECT_EQ(names(platform::monitors_of({{"A", 0, 0, 1, 1, false}, {"B", 1, 0, 1, 1, true}, {"C", 2, 0, 1, 1, false}})),
-              (std::vector<std::string>{"B*", "A", "C"}));
+              (std::vector<std::string>{"A", "B*", "C"}));
+    EXPECT_EQ(names(platform::monitors_of({{"A", 0, 0, 1, 1, true}, {"B", 1, 0, 1, 1, true}})),
+              (std::vector<std::string>{"A*", "B"}));
     EXPECT_EQ(names(platform::monitors_of({{"A", 0, 0, 1, 1, false}, {"B", 1, 0, 1, 1, false}})),
               (std::vector<std::string>{"A*", "B"}));
     EXPECT_TRUE(platform::monitors_of({}).empty());

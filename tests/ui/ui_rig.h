@@ -53,6 +53,9 @@ struct FakePort final : platform::FramePort {
     // Kept for the test to run between frames.
     std::vector<std::function<void()>> font_changes;
     void change_fonts(std::function<void()> change) override { font_changes.push_back(std::move(change)); }
+    // What the application told, frame by frame.
+    std::vector<std::optional<int>> keyboard_guards;
+    void keep_keyboard_from(std::optional<int> process_id) override { keyboard_guards.push_back(process_id); }
 
     bool asked_busy_repaint() const {
         for (auto d : repaints_after) {
@@ -68,6 +71,7 @@ struct FakePort final : platform::FramePort {
         repaint_areas.clear();
         repaints_after.clear();
         wakes.clear();
+        keyboard_guards.clear();
     }
 };
 

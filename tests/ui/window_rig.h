@@ -105,12 +105,50 @@ private:
     std::string display_;
 };
 
-// Ends the program a test started on every way out of the test, so that a failed
-// assertion leaves no program behind.
+// The processes below `pid` that run now (the players, dialogs and helpers the program
+// started, and theirs), from /proc.
+inline std::vector<int> descendants_of(int pid) {
+    std::vector<std::pair<int, int>> parent_of;  // (pid, parent)
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        if (rest >> state >> parent) parent_of.emplace_back(std::stoi(name), parent);
+    }
+    std::vector<int> found{pid};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        for (const auto& [child, parent] : parent_of) {
+            if (parent == found[i]) found.push_back(child);
+        }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+// Ends the program and every process it started: the program leaves a running player alone
+// when it ends, and a test ends what it started. Stopped first, so that it starts nothing
+// more meanwhile.
+inline void kill_with_children(platform::ChildProcess& program) {
+    if (const auto running = program.try_wait(); running && !*running && ::kill(program.pid(), SIGSTOP) == 0) {
+        for (const int pid : descendants_of(program.pid())) ::kill(pid, SIGKILL);
+    }
+    program.kill();
+}
+
+// Ends the program a test started, and what it started, on every way out of the test, so
+// that a failed assertion leaves no program behind.
 class EndsWithTest {
 public:
     explicit EndsWithTest(platform::ChildProcess& child) : child_(child) {}
-    ~EndsWithTest() { child_.kill(); }
+    ~EndsWithTest() { kill_with_children(child_); }
     EndsWithTest(const EndsWithTest&) = delete;
     EndsWithTest& operator=(const EndsWithTest&) = delete;
 

@@ -152,11 +152,13 @@ TEST(WindowShell, TwoWindowsShareTexturesKeysGoToTheirWindowAndTheScreenshotArri
 }
 
 // Records its frames; asks for a repaint 300 ms after the first, another 1 s after that,
-// and closes on that one.
+// and closes on that one, saying that it did.
 struct IdleApp final : platform::ShellApp {
     std::vector<std::chrono::steady_clock::time_point>& frames;
+    bool& closed_on_second_repaint;
     int stage = 0;
-    explicit IdleApp(std::vector<std::chrono::steady_clock::time_point>& f) : frames(f) {}
+    IdleApp(std::vector<std::chrono::steady_clock::time_point>& f, bool& closed)
+        : frames(f), closed_on_second_repaint(closed) {}
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         frames.push_back(input.now);
         const auto since_first = input.now - frames.front();
@@ -167,6 +169,7 @@ struct IdleApp final : platform::ShellApp {
             stage = 2;
             port.request_repaint_after(1000ms);
         } else if (stage == 2 && since_first >= 1300ms) {
+            closed_on_second_repaint = true;
             port.send_command(platform::ViewportCommand::Close);
         }
     }
@@ -177,15 +180,17 @@ TEST(WindowShell, IdleWindowSleepsUntilARepaintFallsDue) {
     if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     std::vector<std::chrono::steady_clock::time_point> frames;
+    bool closed_on_second_repaint = false;
     platform::WindowOptions options;
     options.title = "Idle test";
     auto ran = platform::run_window_shell(options, [&](platform::FramePort&, const platform::GpuInfo&) {
-        return std::unique_ptr<platform::ShellApp>(std::make_unique<IdleApp>(frames));
+        return std::unique_ptr<platform::ShellApp>(std::make_unique<IdleApp>(frames, closed_on_second_repaint));
     });
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_GE(frames.size(), 3u);
+    // The run ends on the app's close, which comes only with the second repaint once it is due.
+    EXPECT_TRUE(closed_on_second_repaint) << "the shell ended before the second repaint came";
     const auto first = frames.front();
-    EXPECT_GE(frames.back() - first, 1300ms);
     // Between the delayed frames the loop sleeps. A late window-system event (map, focus)
     // may still wake it once or twice on a loaded machine; a loop that spins draws dozens.
     const auto between = std::count_if(frames.begin(), frames.end(), [&](auto t) {

@@ -2,12 +2,12 @@
 // is handed. Written from the program's expectations; the frame record layout is declared
 // here again, on its own, so that a field out of order in the program shows in the tests.
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "standin_ndi_probe.h"
@@ -56,6 +56,9 @@ struct Record {
     std::vector<std::uint8_t> last_pixels;
     bool tally_pending = false;
     TallyRecord tally{};
+    bool hold_creation = false;
+    std::uint64_t held_creates = 0;  // apart from `counts`, which a reset clears under a waiting creation
+    std::condition_variable hold_lifted;
     Record() { counts.tally_record_came_cleared = true; }
 };
 
@@ -92,12 +95,14 @@ __attribute__((visibility("default"))) bool NDIlib_initialize() {
 }
 
 __attribute__((visibility("default"))) void* NDIlib_send_create(const CreateRecord* create) {
-    if (const char* delay = std::getenv("PRALUNE_STANDIN_NDI_CREATE_DELAY_MS")) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+    std::unique_lock lock(record().mutex);
+    Record& r = record();
+    if (r.hold_creation) {
+        ++r.held_creates;
+        r.hold_lifted.wait(lock, [&] { return !r.hold_creation; });
+        --r.held_creates;
     }
     if (failing("create") || create == nullptr) return nullptr;
-    std::lock_guard lock(record().mutex);
-    Record& r = record();
     r.any_create = true;
     std::memset(&r.create, 0, sizeof r.create);
     if (create->name != nullptr) std::strncpy(r.create.name, create->name, sizeof r.create.name - 1);
@@ -176,11 +181,14 @@ __attribute__((visibility("default"))) void standin_ndi_reset() {
     r.frames.clear();
     r.last_pixels.clear();
     r.tally_pending = false;
+    r.hold_creation = false;
+    r.hold_lifted.notify_all();
 }
 
 __attribute__((visibility("default"))) void standin_ndi_counts(StandinNdiCounts* out) {
     std::lock_guard lock(record().mutex);
     *out = record().counts;
+    out->held_creates = record().held_creates;
 }
 
 __attribute__((visibility("default"))) bool standin_ndi_last_create(StandinNdiCreate* out) {
@@ -212,5 +220,11 @@ __attribute__((visibility("default"))) void standin_ndi_set_tally(bool on_progra
     std::lock_guard lock(record().mutex);
     record().tally = TallyRecord{on_program, on_preview};
     record().tally_pending = true;
+}
+
+__attribute__((visibility("default"))) void standin_ndi_hold_creation(bool hold) {
+    std::lock_guard lock(record().mutex);
+    record().hold_creation = hold;
+    record().hold_lifted.notify_all();
 }
 }

@@ -2,7 +2,6 @@
 // The stand-in NDI runtime's test-only entry points: what it was given, and tally to report.
 // Failures are asked for through the environment, read at each call:
 //   PRALUNE_STANDIN_NDI_FAIL=cpu|initialize|create   that step answers false / null
-//   PRALUNE_STANDIN_NDI_CREATE_DELAY_MS=N            sender creation takes N ms first
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +16,7 @@ struct StandinNdiCounts {
     std::uint64_t tally_polls;
     std::uint32_t last_tally_timeout_ms;
     bool tally_record_came_cleared;  // every tally record handed in was false/false
+    std::uint64_t held_creates;      // sender creations waiting now for the hold to be lifted
 };
 
 // The creation record's fields as received.
@@ -56,4 +56,7 @@ typedef std::size_t (*StandinNdiLastFrameFn)(StandinNdiFrame* fields, std::uint8
 typedef std::size_t (*StandinNdiRecentFramesFn)(StandinNdiFrame* out, std::size_t capacity);
 // The next tally poll reports this tally as changed.
 typedef void (*StandinNdiSetTallyFn)(bool on_program, bool on_preview);
+// While held, sender creation waits; lifting the hold lets every waiting one go on. Reset
+// lifts it too.
+typedef void (*StandinNdiHoldCreationFn)(bool hold);
 }

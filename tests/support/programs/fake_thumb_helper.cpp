@@ -7,7 +7,8 @@
 //   exit1     writes "{png}.err.txt" and exits 1
 //   exit2     writes "{png}.err.txt" and exits 2
 //   signal    ends itself with SIGTERM
-//   sleep     writes part of a PNG and its pid to "{png}.pid", then sleeps for a minute
+//   sleep     writes part of a PNG and its pid to "{png}.pid" (whole once it is there), then
+//             sleeps for a minute
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "sleep") {
         write_file(png, "\x89PNG partial");
-        write_file(png + ".pid", std::to_string(::getpid()));
+        // Renamed into place, so that a reader never sees it half written.
+        write_file(png + ".pid.part", std::to_string(::getpid()));
+        std::filesystem::rename(png + ".pid.part", png + ".pid");
         std::this_thread::sleep_for(std::chrono::seconds(60));
         return 0;
     }
