@@ -17,7 +17,7 @@
 #include "platform_window/gl_renderer.h"
 #include "platform_window/input_queue.h"
 #include "platform_window/keyboard_keeper.h"
-#include "platform_window/main_window_place.h"
+#include "platform_window/monitor_model.h"
 #include "platform_window/sdl_keys.h"
 #include "platform_window/secondary_place.h"
 #include "platform_window/secondary_placement.h"
@@ -181,7 +181,7 @@ public:
 
     void show_secondary(SecondaryWindow window) override { wanted_secondary_.push_back(std::move(window)); }
 
-    std::vector<DisplayInfo> monitors() const override { return monitors_; }
+    std::vector<DisplayInfo> monitors() const override { return monitors_.monitors(); }
 
     void change_fonts(std::function<void()> change) override { font_changes_.push_back(std::move(change)); }
 
@@ -241,10 +241,8 @@ private:
     // (SDL's display bounds go stale after a mode change); SDL's list on other video drivers.
     void refresh_monitors() {
         std::vector<DisplayInfo> now = hub_ && hub_->on_x11() ? monitors_of(read_lit_outputs(main_.window)) : sdl_displays();
-        if (now == monitors_) return;
-        const bool first = monitors_.empty() && monitors_generation_ == 0;
-        monitors_ = std::move(now);
-        ++monitors_generation_;
+        const bool first = monitors_.generation() == 0;
+        if (!monitors_.replace(std::move(now))) return;
         displays_changed_ = true;
         request_repaint();
         if (!first) keep_main_window_home();
@@ -266,12 +264,8 @@ private:
         for (const auto& [key, sec] : secondaries_) {
             if (sec.wanted.monitor) audience = sec.wanted.monitor;
         }
-        const ScreenArea at = main_area();
-        if (const auto to = main_window_return(monitors_, main_home_, at, audience)) {
+        if (const auto to = monitors_.follow_outputs(main_area(), audience)) {
             SDL_SetWindowPosition(main_.window, to->left, to->top);
-            main_home_ = home_of(monitors_, ScreenArea{to->left, to->top, at.width, at.height});
-        } else {
-            main_home_ = home_of(monitors_, at);
         }
         main_moved_ = false;
     }
@@ -285,7 +279,7 @@ private:
         if (monitors_changed) {
             refresh_monitors();
         } else if (main_moved) {
-            main_home_ = home_of(monitors_, main_area());
+            monitors_.main_window_at(main_area());
         }
         if (!hub_ || !hub_->on_x11()) return;
         const bool window_manager = hub_->take_window_manager_change();
@@ -538,14 +532,14 @@ private:
         int x = 0, y = 0, w = 0, h = 0;
         SDL_GetWindowPosition(main_.window, &x, &y);
         SDL_GetWindowSize(main_.window, &w, &h);
-        return monitor_holding(monitors_, ScreenArea{x, y, w, h});
+        return monitors_.holding(ScreenArea{x, y, w, h});
     }
 
     void draw_secondaries() {
         std::map<std::string, Secondary> kept;
         const auto holding_main = main_monitor();
         for (auto& wanted : wanted_secondary_) {
-            const SecondaryPlace place = place_secondary({&monitors_, wanted.monitor,
+            const SecondaryPlace place = place_secondary({&monitors_.monitors(), wanted.monitor,
                                                           ScreenArea{wanted.left, wanted.top, wanted.width, wanted.height},
                                                           wanted.fullscreen, holding_main});
             auto found = secondaries_.find(wanted.key);
@@ -556,8 +550,8 @@ private:
             } else if (!open_secondary(sec, wanted, place)) {
                 continue;
             }
-            const bool renewed = sec.monitors_generation != monitors_generation_ || sec.wanted.monitor != wanted.monitor;
-            sec.monitors_generation = monitors_generation_;
+            const bool renewed = sec.monitors_generation != monitors_.generation() || sec.wanted.monitor != wanted.monitor;
+            sec.monitors_generation = monitors_.generation();
             sec.placement->apply(place, wanted.title, wanted.decorated, renewed);
             if (sec.placement->take_shown_again()) sec.native.touched = true;
             const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
@@ -604,7 +598,7 @@ private:
         ImGui::SetCurrentContext(previous);
         sec.placement.emplace(sec.native.window, *hub_);
         sec.wanted.monitor = wanted.monitor;
-        sec.monitors_generation = monitors_generation_;
+        sec.monitors_generation = monitors_.generation();
         return true;
     }
 
@@ -659,10 +653,8 @@ private:
     std::map<std::string, Secondary> secondaries_;
     std::optional<X11EventHub> hub_;  // SDL's event filter, from the start
     KeyboardKeeper keyboard_keeper_;   // guarded as the application asks on each frame
-    std::vector<DisplayInfo> monitors_;
-    std::uint64_t monitors_generation_ = 0;  // counts the changes of monitors_
-    std::optional<MainWindowHome> main_home_;  // as of the last pass between frames
-    bool main_moved_ = true;                   // since then; true: not known yet
+    MonitorModel monitors_;
+    bool main_moved_ = true;                 // since the last pass between frames; true: not known yet
     bool displays_changed_ = false;          // since the last frame
     std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;

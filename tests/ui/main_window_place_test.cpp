@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform_window/main_window_place.h"
+#include "platform_window/monitor_model.h"
 
 namespace pralune::test {
 namespace {
@@ -72,6 +73,28 @@ TEST(MainWindowPlace, TheHomeIsTheMonitorThatHoldsTheWindowAndTheOffsetFromItsCo
     EXPECT_EQ(platform::home_of(monitors, {1607, 138, 1268, 844}), (MainWindowHome{"DUMMY0", 327, 138}));
     EXPECT_EQ(platform::home_of(monitors, {100, -20, 1268, 844}), (MainWindowHome{"DUMMY1", 100, -20}));
     EXPECT_EQ(platform::home_of(monitors, {9000, 9000, 10, 10}), std::nullopt);
+}
+
+// The shell's monitor model: a generation for each change of the list, and a main window that
+// goes with its monitor once, then is at home where it went.
+TEST(MonitorModel, CountsChangesAndTheMainWindowGoesWithItsMonitor) {
+    platform::MonitorModel model;
+    EXPECT_EQ(model.generation(), 0u);
+    ASSERT_TRUE(model.replace(desk_and_projector(0, 0, 1920, 0)));
+    EXPECT_FALSE(model.replace(desk_and_projector(0, 0, 1920, 0))) << "the same outputs are no change";
+    EXPECT_EQ(model.generation(), 1u);
+    EXPECT_EQ(model.place_of("DUMMY1"), 1u);
+    EXPECT_EQ(model.place_of("HDMI-1"), std::nullopt);
+    model.main_window_at({327, 138, 1268, 844});
+
+    // The projector placed above: the desk's monitor went down, and the window with it.
+    ASSERT_TRUE(model.replace(desk_and_projector(0, 1024, 0, 0)));
+    EXPECT_EQ(model.generation(), 2u);
+    EXPECT_EQ(model.holding({327, 138, 1268, 844}), 1u);
+    EXPECT_EQ(model.follow_outputs({327, 138, 1268, 844}, 1), (ScreenPoint{327, 1162}));
+    // Once there, the next change that leaves the desk's monitor in place moves nothing.
+    ASSERT_TRUE(model.replace({{"DUMMY0", 0, 1024, 1920, 1080, true}}));
+    EXPECT_EQ(model.follow_outputs({327, 1162, 1268, 844}, std::nullopt), std::nullopt);
 }
 
 }  // namespace
