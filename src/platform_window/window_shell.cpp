@@ -15,10 +15,10 @@
 #include "platform/log.h"
 #include "platform_window/frame_schedule.h"
 #include "platform_window/gl_renderer.h"
+#include "platform_window/event_router.h"
 #include "platform_window/input_queue.h"
 #include "platform_window/keyboard_keeper.h"
 #include "platform_window/monitor_model.h"
-#include "platform_window/sdl_keys.h"
 #include "platform_window/secondary_place.h"
 #include "platform_window/secondary_placement.h"
 #include "platform_window/x11_errors.h"
@@ -60,45 +60,6 @@ bool unpremultiply_rgba(std::span<std::uint8_t> rgba) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The GUI's index of an SDL mouse button; the GUI knows three.
-std::optional<int> gui_button(Uint8 sdl_button) {
-    switch (sdl_button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return std::nullopt;
-    }
-}
-
-// One native window with its own GUI context and its own GL context (the renderer's; all in
-// one share group). Switching one context between two drawables of different sizes costs a
-// software renderer more than drawing both.
-struct NativeWindow {
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    ImGuiContext* gui = nullptr;
-    InputQueue input;
-    bool backends_ready = false;
-    // Something happened to the window since its last drawn frame.
-    bool touched = true;
-
-    // Its GL context is current afterwards, where it has one.
-    void destroy_gui(GlRenderer* renderer) {
-        if (!gui) return;
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(gui);
-        if (backends_ready && renderer) {
-            renderer->make_current(window, gl);
-            renderer->shutdown_gui_backend();
-            ImGui_ImplSDL2_Shutdown();
-        }
-        ImGui::DestroyContext(gui);
-        ImGui::SetCurrentContext(previous == gui ? nullptr : previous);
-        gui = nullptr;
-        backends_ready = false;
-    }
-};
 
 class Shell final : public FramePort {
 public:
@@ -319,30 +280,11 @@ private:
         app_->wake(*this, now);
     }
 
-    NativeWindow* window_of(Uint32 id) {
-        if (main_.window && SDL_GetWindowID(main_.window) == id) return &main_;
+    NativeWindow* secondary_of(Uint32 id) {
         for (auto& [key, sec] : secondaries_) {
             if (sec.native.window && SDL_GetWindowID(sec.native.window) == id) return &sec.native;
         }
         return nullptr;
-    }
-
-    static std::optional<Uint32> event_window(const SDL_Event& e) {
-        switch (e.type) {
-            case SDL_WINDOWEVENT: return e.window.windowID;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: return e.key.windowID;
-            case SDL_TEXTINPUT: return e.text.windowID;
-            case SDL_MOUSEMOTION: return e.motion.windowID;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: return e.button.windowID;
-            case SDL_MOUSEWHEEL: return e.wheel.windowID;
-            case SDL_DROPFILE:
-            case SDL_DROPTEXT:
-            case SDL_DROPBEGIN:
-            case SDL_DROPCOMPLETE: return e.drop.windowID;
-            default: return std::nullopt;
-        }
     }
 
     void handle(const SDL_Event& e) {
@@ -355,52 +297,12 @@ private:
             keep_drawing();
         }
         if (e.type == SDL_DISPLAYEVENT && !(hub_ && hub_->on_x11())) refresh_monitors();
-        if (e.type == SDL_QUIT) {
-            main_.input.close();
-            return;
-        }
-        const auto id = event_window(e);
-        NativeWindow* target = id ? window_of(*id) : &main_;
-        if (!target) target = &main_;
-        target->touched = true;
-        if (target == &main_ && e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-             e.window.event == SDL_WINDOWEVENT_SHOWN)) {
-            main_moved_ = true;
-        }
-        // Exposed, resized, shown again: what the window shows is no longer known. The pointer
-        // crossing its edge changes nothing in it.
-        if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_ENTER &&
-            e.window.event != SDL_WINDOWEVENT_LEAVE && renderer_) {
-            renderer_->window_changed(target->window);
-        }
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(target->gui);
-        ImGui_ImplSDL2_ProcessEvent(&e);
-        ImGui::SetCurrentContext(previous);
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            target->input.close();
-        } else if (e.type == SDL_KEYDOWN) {
-            const Key key = key_from_sdl(e.key.keysym.sym);
-            if (key != Key::None) target->input.key(KeyPress{key, e.key.repeat != 0});
-            if (observer_ && key != Key::None && target == &main_) timing_.keys.push_back({key, arrived});
-        } else if (e.type == SDL_MOUSEMOTION) {
-            const PointerPoint at{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-            target->input.pointer({PointerEvent::Kind::Motion, at});
-            if (observer_ && target == &main_ && !timing_.first_motion) timing_.first_motion = arrived;
-        } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
-            if (const auto button = gui_button(e.button.button)) {
-                const PointerPoint at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
-                const auto kind = e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Press : PointerEvent::Kind::Release;
-                target->input.pointer({kind, at, *button});
-            }
-        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_ENTER) {
-            target->input.pointer({PointerEvent::Kind::Enter});
-        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
-            target->input.pointer({PointerEvent::Kind::Leave});
-        } else if (e.type == SDL_DROPFILE && e.drop.file) {
-            target->input.drop(e.drop.file);
-            SDL_free(e.drop.file);
+        const RoutedEvent routed =
+            route_event(e, main_, [this](Uint32 id) { return secondary_of(id); }, renderer_.get());
+        if (routed.main_moved) main_moved_ = true;
+        if (observer_ && routed.window == &main_) {
+            if (routed.key) timing_.keys.push_back({*routed.key, arrived});
+            if (routed.motion && !timing_.first_motion) timing_.first_motion = arrived;
         }
     }
 
