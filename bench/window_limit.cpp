@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_window/x11_sync.h"
+#include "platform_window/glx_present.h"
 
 namespace {
 
@@ -148,9 +148,11 @@ int main(int argc, char** argv) {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glFinish();
     };
-    const auto swap = [](Window& w) {
+    // As the shell waits: on the main window's X connection, which every window shares.
+    const auto x_server = pralune::platform::GlxPresent::for_window(main_w.window);
+    const auto swap = [&x_server](Window& w) {
         SDL_GL_SwapWindow(w.window);
-        pralune::platform::wait_for_window_system(w.window);
+        x_server.wait_for_server();
     };
 
     std::vector<double> main_frame, audience_draw, audience_swap, both;

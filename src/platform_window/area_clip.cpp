@@ -1,4 +1,4 @@
-#include "platform_window/area_present.h"
+#include "platform_window/area_clip.h"
 
 #include <imgui.h>
 
@@ -38,14 +38,7 @@ AreaBounds scissored_box(const ImVec4& clip, ImVec2 offset, int drawable_height)
 
 }  // namespace
 
-std::optional<AreaPresent> AreaPresent::for_window(SDL_Window* window) {
-    auto copy = SubBufferCopy::for_window(window);
-    if (!copy) return std::nullopt;
-    return AreaPresent(*copy);
-}
-
-std::vector<GlPixelRect> AreaPresent::clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas,
-                                                   int drawable_height) {
+std::vector<GlPixelRect> clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas, int drawable_height) {
     const ImVec2 scale = data.FramebufferScale;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList& list = *data.CmdLists[n];
@@ -82,10 +75,6 @@ std::vector<GlPixelRect> AreaPresent::clip_to_areas(ImDrawData& data, const std:
         rects.push_back(GlPixelRect{left, drawable_height - bottom, std::max(0, right - left), std::max(0, bottom - top)});
     }
     return rects;
-}
-
-void AreaPresent::show(const GlPixelRect& rect) const {
-    if (rect.width > 0 && rect.height > 0) copy_.copy(rect);
 }
 
 }  // namespace pralune::platform

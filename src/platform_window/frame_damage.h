@@ -2,7 +2,7 @@
 // Which areas of the main window a frame changes. A frame's GUI is kept as a digest, command
 // by command: what each draws (its texture, clip, callback and vertices) and the box it can
 // touch. Set against the digest of the picture the window shows, it gives the areas that
-// differ; only those need drawing and showing (area_present.h). Plain code: no GL calls.
+// differ; only those need drawing and showing (area_clip.h). Plain code: no GL calls.
 #include <cstdint>
 #include <functional>
 #include <optional>

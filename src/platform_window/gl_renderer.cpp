@@ -15,8 +15,8 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <algorithm>
 #include <utility>
 
+#include "platform_window/area_clip.h"
 #include "platform_window/gl_driver_facts.h"
-#include "platform_window/x11_sync.h"
 
 namespace pralune::platform {
 
@@ -71,7 +71,7 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(SDL_W
     renderer->gpu_ = GpuInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION),
                              current_gl_driver_facts()};
     renderer->make_full_level_sampler();
-    renderer->area_present_ = AreaPresent::for_window(main_window);
+    renderer->present_ = GlxPresent::for_window(main_window);
     return renderer;
 }
 
@@ -164,7 +164,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     glViewport(0, 0, w, h);
     // Nothing: the whole frame, swapped.
     std::optional<std::vector<AreaBounds>> areas;
-    if (window == main_window_ && area_present_) {
+    if (window == main_window_ && present_.can_copy_part()) {
         FrameDigest digest = digest_of(data, [this](ImTextureID id) {
             return generations_->of(reinterpret_cast<std::uintptr_t>(id));
         });
@@ -176,7 +176,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
         main_areas_drawn_ = areas ? std::optional<std::size_t>(areas->size()) : std::nullopt;
     }
     std::vector<GlPixelRect> parts;
-    if (areas) parts = AreaPresent::clip_to_areas(data, *areas, h);
+    if (areas) parts = clip_to_areas(data, *areas, h);
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
     if (areas) {
         glEnable(GL_SCISSOR_TEST);
@@ -197,7 +197,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
         *rendered = Clock::now();
     }
     if (areas) {
-        for (const GlPixelRect& part : parts) area_present_->show(part);
+        for (const GlPixelRect& part : parts) present_.copy(part);
     } else {
         SDL_GL_SwapWindow(window);
         if (window == synced_window_ && swap_control_) synced_swap_ = true;
@@ -224,9 +224,11 @@ void GlRenderer::shutdown_gui_backend() {
     ImGui_ImplOpenGL3_Shutdown();
 }
 
-GlRenderer::Clock::time_point GlRenderer::finished(SDL_Window* window) {
+// The window's context is current. SDL has one X connection for all its windows: the main
+// window's present waits for the audience window's pictures too.
+GlRenderer::Clock::time_point GlRenderer::finished(SDL_Window* /*window*/) {
     glFinish();
-    wait_for_window_system(window);
+    present_.wait_for_server();
     return Clock::now();
 }
 

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform_window/area_present.h"
 #include "platform_window/frame_damage.h"
 #include "platform_window/frame_schedule.h"
+#include "platform_window/glx_present.h"
 #include "platform_window/texture_generations.h"
 #include "platform_window/window_shell.h"
 
@@ -69,7 +69,7 @@ public:
                                std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
 
     // The main window's frame can be shown in some areas alone.
-    bool can_present_part() const { return area_present_.has_value(); }
+    bool can_present_part() const { return present_.can_copy_part(); }
     // Draws the GUI's frame on `window`, whose context is current, over `background`, and
     // presents it. With `capture` the frame is read back before it is shown. With `rendered`
     // (measurements) the renderer finishes before the present, and the time is noted there.
@@ -109,8 +109,8 @@ private:
     // The picture each live texture name holds, the font atlases' included. Textures outlive
     // the renderer only as names: once it is gone they free nothing.
     std::shared_ptr<TextureGenerations> generations_ = std::make_shared<TextureGenerations>();
-    std::optional<AreaPresent> area_present_;  // shows a part of the main window's frame
-    FrameDamage damage_;                       // of the main window, where a part can be shown
+    GlxPresent present_;  // of the main window: shows a part of its frame, waits for the X server
+    FrameDamage damage_;  // of the main window, where a part can be shown
     std::optional<std::size_t> main_areas_drawn_;
     unsigned full_level_sampler_ = 0;
     SDL_Window* synced_window_ = nullptr;

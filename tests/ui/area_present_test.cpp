@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform_window/gl_sub_copy.h"
+#include "platform_window/glx_present.h"
 #include "platform_window/window_shell.h"
 #include "support/scoped_env.h"
 #include "support/scratch_dir.h"
@@ -85,7 +85,7 @@ struct OneColourApp final : platform::ShellApp {
             const ContextKind kind = current_context_kind();
             run.glx = kind.glx;
             run.egl = kind.egl;
-            run.part_copy = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
+            run.part_copy = platform::GlxPresent::for_window(SDL_GL_GetCurrentWindow()).can_copy_part();
             port.request_wake_at(input.now + 50ms);
             first = false;
         }
@@ -195,7 +195,7 @@ struct TwoSquaresApp final : platform::ShellApp {
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         record = turned && !covering;
         if (first) {
-            run.part_copy = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
+            run.part_copy = platform::GlxPresent::for_window(SDL_GL_GetCurrentWindow()).can_copy_part();
             port.request_wake_at(input.now + 50ms);
             first = false;
         }

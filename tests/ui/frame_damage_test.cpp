@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_window/area_present.h"
+#include "platform_window/area_clip.h"
 #include "platform_window/frame_damage.h"
 
 namespace pralune::test {
@@ -220,7 +220,7 @@ TEST(FrameDamage, TheWindowsPictureDecidesWhatIsDrawn) {
 
 TEST(FrameDamage, AFrameCutToAreasDrawsEachCommandOnceInEachAreaItReaches) {
     Frame frame(desk());
-    const auto rects = platform::AreaPresent::clip_to_areas(frame.data, {{0, 0, 150, 50}, {600, 400, 1000, 800}}, 800);
+    const auto rects = platform::clip_to_areas(frame.data, {{0, 0, 150, 50}, {600, 400, 1000, 800}}, 800);
     ASSERT_EQ(rects.size(), 2u);
     EXPECT_EQ((std::vector<int>{rects[0].x, rects[0].y, rects[0].width, rects[0].height}), (std::vector<int>{0, 750, 150, 50}));
     EXPECT_EQ((std::vector<int>{rects[1].x, rects[1].y, rects[1].width, rects[1].height}), (std::vector<int>{600, 0, 400, 400}));
@@ -240,7 +240,7 @@ TEST(FrameDamage, AFrameCutToAreasDrawsEachCommandOnceInEachAreaItReaches) {
     // A clip with a fractional bottom: the whole frame's scissor (truncated) covers rows 101
     // to 440; cut by an area from row 400 the part still draws row 400, and row 440 too.
     Frame pen({{"Slide", {Command{1, {{0, 100, 1000, 440}}, ImVec4(0, 100, 1000, 440.5f)}}}});
-    platform::AreaPresent::clip_to_areas(pen.data, {{0, 400, 1000, 480}}, 800);
+    platform::clip_to_areas(pen.data, {{0, 400, 1000, 480}}, 800);
     ASSERT_EQ(pen.lists[0]->CmdBuffer.Size, 1);
     const ImVec4 clip = pen.lists[0]->CmdBuffer[0].ClipRect;
     EXPECT_EQ((std::vector<float>{clip.x, clip.y, clip.z, clip.w}), (std::vector<float>{0, 400, 1000, 441}));

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform_window/gl_sub_copy.h"
+#include "platform_window/glx_present.h"
 #include "platform_window/window_shell.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
@@ -161,7 +161,7 @@ struct AreaApp final : platform::ShellApp {
     explicit AreaApp(AreaRun& r) : run(r) {}
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         if (first) {
-            run.can_show_part = platform::SubBufferCopy::for_window(SDL_GL_GetCurrentWindow()).has_value();
+            run.can_show_part = platform::GlxPresent::for_window(SDL_GL_GetCurrentWindow()).can_copy_part();
             port.request_wake_at(input.now + 100ms);
             first = false;
         }

@@ -1,0 +1,51 @@
+#include "platform_window/glx_present.h"
+
+#include <cstring>
+
+#include "platform_window/x11_handle.h"
+
+extern "C" const char* glXQueryExtensionsString(Display* display, int screen);
+extern "C" struct __GLXcontextRec* glXGetCurrentContext();
+extern "C" XID glXGetCurrentDrawable();
+
+namespace pralune::platform {
+
+namespace {
+
+bool has_glx_extension(const char* list, const char* name) {
+    if (!list) return false;
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + length, name)) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+GlxPresent GlxPresent::for_window(SDL_Window* window) {
+    const auto x = x11_handle(window);
+    if (!x) return GlxPresent();
+    const GlxPresent waits_only(x->display, x->window, nullptr);
+    // An EGL context on the window (SDL_VIDEO_X11_FORCE_EGL=1) draws into a surface that a
+    // GLX copy does not read: it would show nothing.
+    if (!glXGetCurrentContext() || glXGetCurrentDrawable() != x->window) return waits_only;
+    if (!has_glx_extension(glXQueryExtensionsString(x->display, DefaultScreen(x->display)), "GLX_MESA_copy_sub_buffer")) {
+        return waits_only;
+    }
+    auto* copy = reinterpret_cast<CopyFunction>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    if (!copy) return waits_only;
+    return GlxPresent(x->display, x->window, copy);
+}
+
+void GlxPresent::copy(const GlPixelRect& rect) const {
+    if (copy_ && rect.width > 0 && rect.height > 0) copy_(display_, drawable_, rect.x, rect.y, rect.width, rect.height);
+}
+
+void GlxPresent::wait_for_server() const {
+    if (display_) XSync(static_cast<Display*>(display_), False);
+}
+
+}  // namespace pralune::platform
