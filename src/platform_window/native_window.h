@@ -1,10 +1,20 @@
 #pragma once
 // One native window of the shell with its own GUI context and its own GL context (the
-// renderer's; all in one share group). Switching one context between two drawables of
-// different sizes costs a software renderer more than drawing both.
+// renderer's; all in one share group), and the begin and end of its GUI's frames. Switching
+// one context between two drawables of different sizes costs a software renderer more than
+// drawing both.
 #include <SDL.h>
 
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "platform_window/frame_schedule.h"
 #include "platform_window/input_queue.h"
+#include "platform_window/window_shell.h"
 
 struct ImGuiContext;
 
@@ -21,8 +31,23 @@ struct NativeWindow {
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
+    // A GL context of the renderer's for the window; false when none could be made.
+    bool open_gl(GlRenderer& renderer);
+    // Its GUI context and the GUI's back ends; the GUI context is current afterwards.
+    std::expected<void, std::string> open_gui(GlRenderer& renderer);
+    // The GUI's frame begun with the window's contexts current; false when pointer events are
+    // left for the next frames.
+    bool begin_frame(GlRenderer& renderer);
+    // The frame's GUI drawn and presented (GlRenderer::draw).
+    std::optional<Screenshot> end_frame(GlRenderer& renderer, std::array<std::uint8_t, 3> background, bool capture,
+                                        std::chrono::steady_clock::time_point* rendered = nullptr,
+                                        const std::optional<AreaBounds>& only = std::nullopt);
     // Its GL context is current afterwards, where it has one.
     void destroy_gui(GlRenderer* renderer);
+    // GUI, GL context and window gone. The main context is current again afterwards: the
+    // textures the window's drawing held are freed after this, and GL calls need a context of
+    // the share group.
+    void close(GlRenderer& renderer);
 };
 
 }  // namespace pralune::platform

@@ -20,7 +20,7 @@
 #include "platform_window/keyboard_keeper.h"
 #include "platform_window/monitor_model.h"
 #include "platform_window/secondary_place.h"
-#include "platform_window/secondary_placement.h"
+#include "platform_window/secondary_windows.h"
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_event_hub.h"
 #include "platform_window/x11_focus.h"
@@ -93,8 +93,9 @@ public:
         if (!renderer) return std::unexpected(renderer.error());
         renderer_ = std::move(*renderer);
         main_.gl = renderer_->main_context();
-        if (auto made = init_gui(main_); !made) return made;
+        if (auto made = main_.open_gui(*renderer_); !made) return made;
         hub_.emplace(main_.window);
+        secondaries_.emplace(*renderer_, *hub_);
         hub_->watch_keyboard(main_.window);
         refresh_monitors();
         displays_changed_ = false;
@@ -140,7 +141,9 @@ public:
         }
     }
 
-    void show_secondary(SecondaryWindow window) override { wanted_secondary_.push_back(std::move(window)); }
+    void show_secondary(SecondaryWindow window) override {
+        if (secondaries_) secondaries_->want(std::move(window));
+    }
 
     std::vector<DisplayInfo> monitors() const override { return monitors_.monitors(); }
 
@@ -149,32 +152,6 @@ public:
     void keep_keyboard_from(std::optional<int> process_id) override { keyboard_keeper_.guard(process_id); }
 
 private:
-    struct Secondary {
-        NativeWindow native;
-        SecondaryWindow wanted;  // of the last frame
-        std::optional<std::uint64_t> drawn_content;
-        std::optional<SecondaryPlacement> placement;  // once the window is made
-        std::uint64_t monitors_generation = 0;        // of the monitors its place was worked out with
-    };
-
-    std::expected<void, std::string> init_gui(NativeWindow& win) {
-        win.gui = ImGui::CreateContext();
-        ImGui::SetCurrentContext(win.gui);
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;  // nothing of the GUI is ever written to disk
-        io.LogFilename = nullptr;
-        renderer_->make_current(win.window, win.gl);
-        if (!ImGui_ImplSDL2_InitForOpenGL(win.window, win.gl)) {
-            return std::unexpected(std::string("ImGui_ImplSDL2_InitForOpenGL failed"));
-        }
-        if (!renderer_->init_gui_backend()) {
-            ImGui_ImplSDL2_Shutdown();
-            return std::unexpected(std::string("ImGui_ImplOpenGL3_Init failed"));
-        }
-        win.backends_ready = true;
-        return {};
-    }
-
     // Between frames, where the main window's atlas may change.
     void apply_font_changes() {
         if (font_changes_.empty()) return;
@@ -191,10 +168,7 @@ private:
     // comes first; each is in the future or served in the pass that finds it due.
     std::optional<Clock::time_point> next_deadline() const {
         std::optional<Clock::time_point> next = schedule_.next_deadline();
-        for (const auto& [key, sec] : secondaries_) {
-            if (!sec.placement) continue;
-            if (const auto due = sec.placement->answer_due(); due && (!next || *due < *next)) next = due;
-        }
+        if (const auto due = secondaries_->answer_due(); due && (!next || *due < *next)) next = due;
         return next;
     }
 
@@ -221,11 +195,7 @@ private:
     // The outputs changed: the main window goes back onto the operator's monitor where the
     // change took it off (main_window_place.h).
     void keep_main_window_home() {
-        std::optional<std::size_t> audience;
-        for (const auto& [key, sec] : secondaries_) {
-            if (sec.wanted.monitor) audience = sec.wanted.monitor;
-        }
-        if (const auto to = monitors_.follow_outputs(main_area(), audience)) {
+        if (const auto to = monitors_.follow_outputs(main_area(), secondaries_->asked_monitor())) {
             SDL_SetWindowPosition(main_.window, to->left, to->top);
         }
         main_moved_ = false;
@@ -245,7 +215,7 @@ private:
         if (!hub_ || !hub_->on_x11()) return;
         const bool window_manager = hub_->take_window_manager_change();
         const auto now = Clock::now();
-        for (auto& [key, sec] : secondaries_) sec.placement->tend(window_manager, now);
+        secondaries_->tend(window_manager, now);
         // The main window takes the keyboard back from a player's window (keyboard_keeper.h);
         // not while it is minimised or hidden: a window manager would show it to give it the keyboard.
         if (keyboard_keeper_.look_due(hub_->take_keyboard_change()) && shown(main_.window)) {
@@ -280,13 +250,6 @@ private:
         app_->wake(*this, now);
     }
 
-    NativeWindow* secondary_of(Uint32 id) {
-        for (auto& [key, sec] : secondaries_) {
-            if (sec.native.window && SDL_GetWindowID(sec.native.window) == id) return &sec.native;
-        }
-        return nullptr;
-    }
-
     void handle(const SDL_Event& e) {
         const Clock::time_point arrived = observer_ ? Clock::now() : Clock::time_point{};
         // Input changes what the GUI shows; draw this frame and one more for it to settle. A
@@ -298,7 +261,7 @@ private:
         }
         if (e.type == SDL_DISPLAYEVENT && !(hub_ && hub_->on_x11())) refresh_monitors();
         const RoutedEvent routed =
-            route_event(e, main_, [this](Uint32 id) { return secondary_of(id); }, renderer_.get());
+            route_event(e, main_, [this](Uint32 id) { return secondaries_->window_of(id); }, renderer_.get());
         if (routed.main_moved) main_moved_ = true;
         if (observer_ && routed.window == &main_) {
             if (routed.key) timing_.keys.push_back({*routed.key, arrived});
@@ -306,36 +269,8 @@ private:
         }
     }
 
-    // False when pointer events are left for the next frames.
-    bool begin_frame(NativeWindow& win) {
-        ImGui::SetCurrentContext(win.gui);
-        renderer_->make_current(win.window, win.gl);
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        const bool all_taken = win.input.take_pointer_frame();
-        const PointerState& pointer = win.input.pointer_state();
-        ImGuiIO& io = ImGui::GetIO();
-        for (std::size_t b = 0; b < pointer.buttons.size(); ++b) io.MouseDown[b] = pointer.buttons[b];
-        if (pointer.at && (pointer.inside || pointer.any_held())) {
-            io.MousePos = ImVec2(pointer.at->x, pointer.at->y);
-        } else if (pointer.at) {
-            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-        }
-        ImGui::NewFrame();
-        if (!all_taken) keep_drawing();
-        return all_taken;
-    }
-
     // Draws the next frame and one more after it, for what it changes to show.
     void keep_drawing() { schedule_.keep_drawing(Clock::now()); }
-
-    // The frame's GUI drawn and presented (GlRenderer::draw).
-    std::optional<Screenshot> end_frame(NativeWindow& win, std::array<std::uint8_t, 3> background, bool capture,
-                                        Clock::time_point* rendered = nullptr,
-                                        const std::optional<AreaBounds>& only = std::nullopt) {
-        ImGui::Render();
-        return renderer_->draw(win.window, *ImGui::GetDrawData(), background, capture, rendered, only);
-    }
 
     void frame() {
         // Requests that are due are served by this frame; later ones stay.
@@ -347,10 +282,10 @@ private:
         const bool displays_changed = std::exchange(displays_changed_, false);
         const bool capture = screenshot_wanted_;
         screenshot_wanted_ = false;
-        wanted_secondary_.clear();
+        secondaries_->clear_wanted();
 
         apply_font_changes();
-        begin_frame(main_);
+        if (!main_.begin_frame(*renderer_)) keep_drawing();
         WindowInput input = main_.input.take_input();
         input.now = Clock::now();
         input.displays_changed = displays_changed;
@@ -368,7 +303,7 @@ private:
             ImGui::Render();
             screenshot_wanted_ = screenshot_wanted_ || capture;  // taken once it is shown again
         } else {
-            shot = end_frame(main_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+            shot = main_.end_frame(*renderer_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
             if (observer_) timing_.main_areas = renderer_->main_areas_drawn();
         }
         if (observer_) timing_.main_done = renderer_->finished(main_.window);
@@ -378,7 +313,7 @@ private:
         }
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
-        draw_secondaries();
+        if (!secondaries_->draw(monitors_, main_monitor(), observer_ ? &timing_ : nullptr)) keep_drawing();
         sync_one_swap();
         make_main_current();
         schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), refresh_period());
@@ -392,11 +327,9 @@ private:
     // One swap a frame waits for the vertical blank: the audience window's while it is shown,
     // so that the room's picture never tears, else the main window's.
     void sync_one_swap() {
-        for (const auto& [key, sec] : secondaries_) {
-            if (sec.native.window && shown(sec.native.window)) {
-                renderer_->sync_swaps_of(sec.native.window, sec.native.gl);
-                return;
-            }
+        if (const auto shown_window = secondaries_->first_shown()) {
+            renderer_->sync_swaps_of(shown_window->first, shown_window->second);
+            return;
         }
         renderer_->sync_swaps_of(main_.window, main_.gl);
     }
@@ -437,97 +370,6 @@ private:
         return monitors_.holding(ScreenArea{x, y, w, h});
     }
 
-    void draw_secondaries() {
-        std::map<std::string, Secondary> kept;
-        const auto holding_main = main_monitor();
-        for (auto& wanted : wanted_secondary_) {
-            const SecondaryPlace place = place_secondary({&monitors_.monitors(), wanted.monitor,
-                                                          ScreenArea{wanted.left, wanted.top, wanted.width, wanted.height},
-                                                          wanted.fullscreen, holding_main});
-            auto found = secondaries_.find(wanted.key);
-            Secondary sec;
-            if (found != secondaries_.end()) {
-                sec = std::move(found->second);
-                secondaries_.erase(found);
-            } else if (!open_secondary(sec, wanted, place)) {
-                continue;
-            }
-            const bool renewed = sec.monitors_generation != monitors_.generation() || sec.wanted.monitor != wanted.monitor;
-            sec.monitors_generation = monitors_.generation();
-            sec.placement->apply(place, wanted.title, wanted.decorated, renewed);
-            if (sec.placement->take_shown_again()) sec.native.touched = true;
-            const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
-            sec.wanted = std::move(wanted);
-            if (!unchanged && !sec.placement->parked()) {
-                const Clock::time_point began = observer_ ? Clock::now() : Clock::time_point{};
-                const bool all_taken = begin_frame(sec.native);
-                WindowInput input = sec.native.input.take_input();
-                input.now = Clock::now();
-                input.text_input_active = ImGui::GetIO().WantTextInput;
-                if (sec.wanted.draw) sec.wanted.draw(input);
-                Clock::time_point rendered{};
-                end_frame(sec.native, sec.wanted.background, false, observer_ ? &rendered : nullptr);
-                if (observer_) {
-                    timing_.secondaries.push_back({sec.wanted.key, began, rendered, renderer_->finished(sec.native.window)});
-                }
-                sec.native.touched = !all_taken;
-                sec.drawn_content = sec.wanted.content;
-            }
-            kept.emplace(sec.wanted.key, std::move(sec));
-        }
-        for (auto& [key, sec] : secondaries_) close_secondary(sec);
-        secondaries_ = std::move(kept);
-    }
-
-    bool open_secondary(Secondary& sec, const SecondaryWindow& wanted, const SecondaryPlace& place) {
-        // Created hidden so that the window manager hears before the map that it is not to
-        // take the keyboard. Full screen is the placement's, not SDL's.
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-        if (!wanted.decorated) flags |= SDL_WINDOW_BORDERLESS;
-        const ScreenArea at = place.kind == SecondaryPlace::Kind::Hidden
-                                  ? ScreenArea{wanted.left, wanted.top, wanted.width, wanted.height}
-                                  : place.area;
-        sec.native.window = SDL_CreateWindow(wanted.title.c_str(), at.left, at.top, std::max(1, at.width),
-                                             std::max(1, at.height), flags);
-        if (!sec.native.window) return false;
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        if (!make_window_context(sec.native) || !init_gui(sec.native)) {
-            close_native(sec.native);
-            ImGui::SetCurrentContext(previous);
-            return false;
-        }
-        if (wanted.init_context) wanted.init_context();
-        ImGui::SetCurrentContext(previous);
-        sec.placement.emplace(sec.native.window, *hub_);
-        sec.wanted.monitor = wanted.monitor;
-        sec.monitors_generation = monitors_.generation();
-        return true;
-    }
-
-    bool make_window_context(NativeWindow& win) {
-        auto gl = renderer_->make_window_context(win.window);
-        if (gl) win.gl = *gl;
-        return gl.has_value();
-    }
-
-    void close_secondary(Secondary& sec) {
-        if (hub_) hub_->forget(sec.native.window);
-        close_native(sec.native);
-    }
-    // The main context is current again afterwards: the textures the window's drawing held
-    // are freed after this, and GL calls need a context of the share group.
-    void close_native(NativeWindow& win) {
-        win.destroy_gui(renderer_.get());
-        if (win.gl) {
-            renderer_->delete_window_context(win.window, win.gl);
-        } else {
-            renderer_->make_main_current();
-        }
-        win.gl = nullptr;
-        if (win.window) SDL_DestroyWindow(win.window);
-        win.window = nullptr;
-    }
-
     void make_main_current() {
         renderer_->make_main_current();
         ImGui::SetCurrentContext(main_.gui);
@@ -536,8 +378,7 @@ private:
     void teardown() {
         if (renderer_) renderer_->make_main_current();
         app_.reset();
-        for (auto& [key, sec] : secondaries_) close_secondary(sec);
-        secondaries_.clear();
+        secondaries_.reset();
         hub_.reset();
         main_.destroy_gui(renderer_.get());
         renderer_.reset();  // before the window its context was made for
@@ -552,13 +393,12 @@ private:
     bool sdl_started_ = false;
     std::unique_ptr<GlRenderer> renderer_;  // from the main window's start to its end
     std::unique_ptr<ShellApp> app_;
-    std::map<std::string, Secondary> secondaries_;
+    std::optional<SecondaryWindows> secondaries_;  // with the hub, from the start
     std::optional<X11EventHub> hub_;  // SDL's event filter, from the start
     KeyboardKeeper keyboard_keeper_;   // guarded as the application asks on each frame
     MonitorModel monitors_;
     bool main_moved_ = true;                 // since the last pass between frames; true: not known yet
     bool displays_changed_ = false;          // since the last frame
-    std::vector<SecondaryWindow> wanted_secondary_;
     std::vector<std::function<void()>> font_changes_;
     FrameSchedule schedule_;
     std::optional<Screenshot> pending_screenshot_;
