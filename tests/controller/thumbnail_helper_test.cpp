@@ -15,6 +15,7 @@
 #include "platform/png_codec.h"
 #include "platform/threads.h"
 #include "support/pdf_writer.h"
+#include "support/proc_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -125,7 +126,7 @@ std::set<int> own_children() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = read_text(entry.path() / "stat");
+        const std::string stat = test::read_proc_file(entry.path() / "stat");
         const auto end_of_name = stat.rfind(')');
         if (end_of_name == std::string::npos) continue;
         std::istringstream fields(stat.substr(end_of_name + 2));
@@ -138,7 +139,7 @@ std::set<int> own_children() {
 
 // The process is there and not a zombie.
 bool is_running(int pid) {
-    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = test::read_proc_file("/proc/" + std::to_string(pid) + "/stat");
     const auto end_of_name = stat.rfind(')');
     return end_of_name != std::string::npos && end_of_name + 2 < stat.size() && stat[end_of_name + 2] != 'Z';
 }

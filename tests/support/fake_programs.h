@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/proc_file.h"
 
 namespace pralune::test {
 
@@ -60,7 +63,7 @@ inline bool gone_within(int pid, std::chrono::seconds timeout = std::chrono::sec
 }
 
 inline bool running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream stat(read_proc_file("/proc/" + std::to_string(pid) + "/stat"));
     std::string pid_field, name, state;
     return stat >> pid_field >> name >> state && state != "Z";
 }

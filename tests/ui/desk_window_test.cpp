@@ -8,6 +8,7 @@
 #include "support/fake_programs.h"
 #include "platform/program_search.h"
 #include "support/pdf_writer.h"
+#include "support/proc_file.h"
 #include "support/scratch_dir.h"
 #include "window_rig.h"
 
@@ -25,8 +26,7 @@ std::vector<int> children_named(int parent, const std::string& name) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = read_proc_file(entry.path() / "stat");
         const auto open = text.find('('), close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(text.substr(close + 2));
@@ -41,7 +41,7 @@ std::vector<int> children_named(int parent, const std::string& name) {
 }
 
 std::vector<std::string> command_line(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::istringstream in(read_proc_file("/proc/" + std::to_string(pid) + "/cmdline"));
     std::vector<std::string> args;
     std::string arg;
     while (std::getline(in, arg, '\0')) args.push_back(arg);

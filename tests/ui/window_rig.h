@@ -22,6 +22,7 @@
 #include "platform/png_codec.h"
 #include "platform/process.h"
 #include "platform/whole_file.h"
+#include "support/proc_file.h"
 
 namespace pralune::test {
 
@@ -113,8 +114,7 @@ inline std::vector<int> descendants_of(int pid) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string stat = read_proc_file(entry.path() / "stat");
         // "pid (name) state ppid ...": the name may hold spaces and parentheses.
         const auto close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -379,8 +379,7 @@ inline auto page_of_aspect(double aspect, std::optional<Box> area = std::nullopt
 
 // Processor time the process used so far (user and system), in clock ticks.
 inline std::optional<long> cpu_ticks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
     const auto end_of_name = text.rfind(')');
     if (end_of_name == std::string::npos) return std::nullopt;
     std::istringstream fields(text.substr(end_of_name + 2));
