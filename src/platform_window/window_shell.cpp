@@ -21,6 +21,7 @@
 #include "platform_window/monitor_model.h"
 #include "platform_window/secondary_place.h"
 #include "platform_window/secondary_windows.h"
+#include "platform_window/swap_policy.h"
 #include "platform_window/x11_errors.h"
 #include "platform_window/x11_event_hub.h"
 #include "platform_window/x11_focus.h"
@@ -316,7 +317,7 @@ private:
         if (!secondaries_->draw(monitors_, main_monitor(), observer_ ? &timing_ : nullptr)) keep_drawing();
         sync_one_swap();
         make_main_current();
-        schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), refresh_period());
+        schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), synced_refresh_period());
         if (observer_) report_timing();
     }
 
@@ -327,22 +328,16 @@ private:
     // One swap a frame waits for the vertical blank: the audience window's while it is shown,
     // so that the room's picture never tears, else the main window's.
     void sync_one_swap() {
-        if (const auto shown_window = secondaries_->first_shown()) {
-            renderer_->sync_swaps_of(shown_window->first, shown_window->second);
-            return;
-        }
-        renderer_->sync_swaps_of(main_.window, main_.gl);
+        const auto synced = synced_window(std::make_pair(main_.window, main_.gl), secondaries_->first_shown());
+        renderer_->sync_swaps_of(synced.first, synced.second);
     }
 
     // Of the display that holds the synced window; 60 Hz where SDL does not know.
-    Clock::duration refresh_period() const {
+    Clock::duration synced_refresh_period() const {
         SDL_Window* window = renderer_->synced_window() ? renderer_->synced_window() : main_.window;
         SDL_DisplayMode mode{};
         const int display = SDL_GetWindowDisplayIndex(window);
-        const int hz = display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-                           ? mode.refresh_rate
-                           : 60;
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+        return refresh_period(display >= 0 && SDL_GetDesktopDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     }
 
     void report_timing() {
