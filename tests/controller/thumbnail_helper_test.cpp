@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include "controller/thumbnail_worker.h"
 #include "platform/png_codec.h"
@@ -158,7 +159,11 @@ TEST(ThumbnailHelper, KillsAHelperThatRunsPastTheTimeout) {
     int reads_since_asleep = 0;
     bool running_at_timeout = false;
     auto config = fake_config(dir, timeout);
+    bool started = false;
     config.now = [&] {
+        // The first read sets the deadline, however soon the helper is asleep: on a busy
+        // machine it may be asleep before the spawn returns.
+        if (!std::exchange(started, true)) return epoch;
         if (!asleep) {
             const auto pid_files = files_ending_in(dir.path(), ".png.pid");
             if (!pid_files.empty()) asleep = std::stoi(read_text(dir / pid_files[0]));
