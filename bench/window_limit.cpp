@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
         glFinish();
     };
     // As the shell waits: on the main window's X connection, which every window shares.
-    const auto x_server = pralune::platform::GlxPresent::for_window(main_w.window);
+    const auto x11 = pralune::platform::X11State::of(main_w.window);
+    const auto x_server = x11 ? pralune::platform::GlxPresent::for_window(*x11, pralune::platform::x11_window_of(main_w.window))
+                              : pralune::platform::GlxPresent();
     const auto swap = [&x_server](Window& w) {
         SDL_GL_SwapWindow(w.window);
         x_server.wait_for_server();

@@ -1,11 +1,11 @@
 #include "platform_window/display_list.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 
-#include "platform_window/x11_handle.h"
 
 namespace pralune::platform {
 
@@ -19,24 +19,20 @@ std::vector<DisplayInfo> monitors_of(const std::vector<LitOutput>& lit) {
     return list;
 }
 
-std::vector<LitOutput> read_lit_outputs(SDL_Window* window) {
+std::vector<LitOutput> read_lit_outputs(const X11State& x) {
     std::vector<LitOutput> lit;
-    const auto x = x11_handle(window);
-    if (!x) return lit;
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XRRQueryExtension(x->display, &event_base, &error_base) || !XRRQueryVersion(x->display, &major, &minor) ||
-        major < 1 || (major == 1 && minor < 3)) {
+    int major = 0, minor = 0;
+    if (x.randr_base < 0 || !XRRQueryVersion(x.display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
         return lit;
     }
-    const Window root = DefaultRootWindow(x->display);
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x->display, root);
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x.display, x.root);
     if (!res) return lit;
-    const RROutput primary = XRRGetOutputPrimary(x->display, root);
+    const RROutput primary = XRRGetOutputPrimary(x.display, x.root);
     for (int i = 0; i < res->noutput; ++i) {
-        XRROutputInfo* out = XRRGetOutputInfo(x->display, res, res->outputs[i]);
+        XRROutputInfo* out = XRRGetOutputInfo(x.display, res, res->outputs[i]);
         if (!out) continue;
         if (out->crtc != 0) {
-            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(x->display, res, out->crtc)) {
+            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(x.display, res, out->crtc)) {
                 if (crtc->mode != 0 && crtc->width > 0 && crtc->height > 0) {
                     lit.push_back(LitOutput{std::string(out->name, static_cast<std::size_t>(out->nameLen)), crtc->x,
                                             crtc->y, static_cast<std::int32_t>(crtc->width),

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct SDL_Window;
+#include "platform_window/x11_state.h"
 
 namespace pralune::platform {
 
@@ -30,9 +30,9 @@ struct LitOutput {
 // is a flag; with no primary output the first one is taken as primary.
 std::vector<DisplayInfo> monitors_of(const std::vector<LitOutput>& lit);
 
-// XRandR's lit outputs, read on the connection of `window` (SDL's): no connection is opened.
-// Empty when the window is not an X11 one or the server has no RandR 1.3.
-std::vector<LitOutput> read_lit_outputs(SDL_Window* window);
+// XRandR's lit outputs, read on the program's connection: no connection is opened. Empty when
+// the server has no RandR 1.3.
+std::vector<LitOutput> read_lit_outputs(const X11State& x);
 
 // SDL's display list, for video drivers other than X11 (on X11 its bounds go stale after a
 // mode change and are not used).

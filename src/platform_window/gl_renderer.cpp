@@ -71,7 +71,6 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(SDL_W
     renderer->gpu_ = GpuInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION),
                              current_gl_driver_facts()};
     renderer->make_full_level_sampler();
-    renderer->present_ = GlxPresent::for_window(main_window);
     return renderer;
 }
 

@@ -68,6 +68,9 @@ public:
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
 
+    // How the main window's frames reach its window, made with the main context current; a
+    // renderer without one swaps every frame whole and waits for nothing.
+    void present_with(GlxPresent present) { present_ = present; }
     // The main window's frame can be shown in some areas alone.
     bool can_present_part() const { return present_.can_copy_part(); }
     // Draws the GUI's frame on `window`, whose context is current, over `background`, and

@@ -1,8 +1,9 @@
 #include "platform_window/glx_present.h"
 
-#include <cstring>
+#include <SDL.h>
+#include <X11/Xlib.h>
 
-#include "platform_window/x11_handle.h"
+#include <cstring>
 
 extern "C" const char* glXQueryExtensionsString(Display* display, int screen);
 extern "C" struct __GLXcontextRec* glXGetCurrentContext();
@@ -25,19 +26,17 @@ bool has_glx_extension(const char* list, const char* name) {
 
 }  // namespace
 
-GlxPresent GlxPresent::for_window(SDL_Window* window) {
-    const auto x = x11_handle(window);
-    if (!x) return GlxPresent();
-    const GlxPresent waits_only(x->display, x->window, nullptr);
+GlxPresent GlxPresent::for_window(const X11State& x, XWindowId window) {
+    const GlxPresent waits_only(x.display, window, nullptr);
     // An EGL context on the window (SDL_VIDEO_X11_FORCE_EGL=1) draws into a surface that a
     // GLX copy does not read: it would show nothing.
-    if (!glXGetCurrentContext() || glXGetCurrentDrawable() != x->window) return waits_only;
-    if (!has_glx_extension(glXQueryExtensionsString(x->display, DefaultScreen(x->display)), "GLX_MESA_copy_sub_buffer")) {
+    if (!glXGetCurrentContext() || glXGetCurrentDrawable() != window) return waits_only;
+    if (!has_glx_extension(glXQueryExtensionsString(x.display, x.screen), "GLX_MESA_copy_sub_buffer")) {
         return waits_only;
     }
     auto* copy = reinterpret_cast<CopyFunction>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
     if (!copy) return waits_only;
-    return GlxPresent(x->display, x->window, copy);
+    return GlxPresent(x.display, window, copy);
 }
 
 void GlxPresent::copy(const GlPixelRect& rect) const {
@@ -45,7 +44,7 @@ void GlxPresent::copy(const GlPixelRect& rect) const {
 }
 
 void GlxPresent::wait_for_server() const {
-    if (display_) XSync(static_cast<Display*>(display_), False);
+    if (display_) XSync(display_, False);
 }
 
 }  // namespace pralune::platform

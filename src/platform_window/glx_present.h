@@ -4,9 +4,8 @@
 // (GLX_MESA_copy_sub_buffer), so that a frame in which only a small area changed costs that
 // area, not the whole window, which on a software renderer is most of a frame's cost; and
 // waiting for the X server.
-#include <SDL.h>
-
 #include "platform_window/gl_pixel_rect.h"
+#include "platform_window/x11_state.h"
 
 namespace pralune::platform {
 
@@ -14,9 +13,8 @@ class GlxPresent {
 public:
     // Of no X11 window: copies nothing and waits for nothing.
     GlxPresent() = default;
-    // With the window's context current, which decides whether an area can be copied. Of no
-    // X11 window where the window is not an X11 one.
-    static GlxPresent for_window(SDL_Window* window);
+    // With the window's context current, which decides whether an area can be copied.
+    static GlxPresent for_window(const X11State& x, XWindowId window);
 
     // Whether copy() shows an area: not where the window is not an X11 one, the context is
     // not a GLX one on it (an EGL one, for one) or the driver cannot copy a part.
@@ -31,10 +29,10 @@ public:
 
 private:
     using CopyFunction = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
-    GlxPresent(void* display, unsigned long drawable, CopyFunction copy)
+    GlxPresent(_XDisplay* display, XWindowId drawable, CopyFunction copy)
         : display_(display), drawable_(drawable), copy_(copy) {}
-    void* display_ = nullptr;  // an Xlib Display: this header stays free of X's macros
-    unsigned long drawable_ = 0;
+    _XDisplay* display_ = nullptr;
+    XWindowId drawable_ = 0;
     CopyFunction copy_ = nullptr;
 };
 

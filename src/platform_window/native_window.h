@@ -15,6 +15,7 @@
 #include "platform_window/frame_schedule.h"
 #include "platform_window/input_queue.h"
 #include "platform_window/window_shell.h"
+#include "platform_window/x11_state.h"
 
 struct ImGuiContext;
 
@@ -24,6 +25,7 @@ class GlRenderer;
 
 struct NativeWindow {
     SDL_Window* window = nullptr;
+    XWindowId x11 = 0;  // its X window; 0 on other video drivers
     SDL_GLContext gl = nullptr;
     ImGuiContext* gui = nullptr;
     InputQueue input;

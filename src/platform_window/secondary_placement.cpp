@@ -5,11 +5,32 @@
 
 namespace pralune::platform {
 
-SecondaryPlacement::SecondaryPlacement(SDL_Window* window, X11EventHub& hub)
-    : window_(window), hub_(&hub), title_(SDL_GetWindowTitle(window)) {
+SecondaryPlacement::SecondaryPlacement(SDL_Window* window, XWindowId x11, X11EventHub& hub)
+    : window_(window),
+      x11_window_(x11),
+      hub_(&hub),
+      x11_(x11 ? hub.x11() : nullptr),
+      title_(SDL_GetWindowTitle(window)) {
     decorated_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
-    managed_ = window_manager_running(window_);
-    hub_->watch(window_);
+    managed_ = x11_ && window_manager_running(*x11_);
+    hub_->watch(x11_window_);
+}
+
+void SecondaryPlacement::move_to(const ScreenArea& a) {
+    if (x11_) {
+        move_resize(*x11_, x11_window_, a.left, a.top, a.width, a.height);
+        return;
+    }
+    SDL_SetWindowPosition(window_, a.left, a.top);
+    SDL_SetWindowSize(window_, a.width, a.height);
+}
+
+void SecondaryPlacement::ask_fullscreen_state(bool fullscreen) {
+    if (x11_) ask_fullscreen(*x11_, x11_window_, fullscreen);
+}
+
+std::optional<WindowPlacement> SecondaryPlacement::seen() const {
+    return x11_ ? window_placement(*x11_, x11_window_) : std::nullopt;
 }
 
 void SecondaryPlacement::apply(const SecondaryPlace& place, const std::string& title, bool decorated, bool renewed) {
@@ -27,7 +48,11 @@ void SecondaryPlacement::apply(const SecondaryPlace& place, const std::string& t
     if (place.kind == SecondaryPlace::Kind::Hidden) {
         // Out of sight while its monitor is gone: a window manager would put it full screen
         // over the monitor that is left, the operator's.
-        if (shown_) withdraw(window_);
+        if (shown_ && x11_) {
+            withdraw(*x11_, x11_window_);
+        } else if (shown_) {
+            SDL_HideWindow(window_);
+        }
         shown_ = false;
         keeper_ = FullscreenKeeper{};
         sync_focus();
@@ -46,22 +71,26 @@ void SecondaryPlacement::show_at(const SecondaryPlace& place, bool was_fullscree
         keeper_ = FullscreenKeeper{};
         if (fullscreen && managed_) keeper_.entered(FullscreenKeeper::Clock::now());
         sync_focus();
-        move_resize(window_, a.left, a.top, a.width, a.height);
-        ask_fullscreen(window_, fullscreen);
-        show_without_focus(window_);
-        hub_->watch(window_);
+        move_to(a);
+        ask_fullscreen_state(fullscreen);
+        if (x11_) {
+            show_without_focus(*x11_, x11_window_);
+        } else {
+            SDL_ShowWindow(window_);
+        }
+        hub_->watch(x11_window_);
         shown_ = true;
         shown_again_ = true;
         return;
     }
     if (!managed_) {
-        move_resize(window_, a.left, a.top, a.width, a.height);
-        ask_fullscreen(window_, fullscreen);
+        move_to(a);
+        ask_fullscreen_state(fullscreen);
         return;
     }
     // Already full screen there (a window manager refits full-screen windows when a monitor
     // changes mode): nothing to ask.
-    if (const auto at = window_placement(window_);
+    if (const auto at = seen();
         fullscreen && at && at->fullscreen && at->left == a.left && at->top == a.top && at->width == a.width &&
         at->height == a.height) {
         const auto now = FullscreenKeeper::Clock::now();
@@ -72,17 +101,17 @@ void SecondaryPlacement::show_at(const SecondaryPlace& place, bool was_fullscree
     }
     // A full-screen window is moved by no manager: it is let go first, moved, and asked for
     // full screen once it is seen in its new place, never on the monitor it passes.
-    if (was_fullscreen) ask_fullscreen(window_, false);
+    if (was_fullscreen) ask_fullscreen_state(false);
     keeper_ = FullscreenKeeper{};
     if (fullscreen) keeper_.entered(FullscreenKeeper::Clock::now(), true);
     sync_focus();
-    move_resize(window_, a.left, a.top, a.width, a.height);
+    move_to(a);
 }
 
 void SecondaryPlacement::tend(bool window_manager, Clock::time_point now) {
-    const bool changed = hub_->take_change(window_);
+    const bool changed = hub_->take_change(x11_window_);
     if (window_manager) {
-        const bool running = window_manager_running(window_);
+        const bool running = x11_ && window_manager_running(*x11_);
         if (running != managed_) {
             managed_ = running;
             keeper_ = FullscreenKeeper{};
@@ -90,7 +119,7 @@ void SecondaryPlacement::tend(bool window_manager, Clock::time_point now) {
             // case it took the window before the request came.
             if (managed_ && shown_ && place_.kind == SecondaryPlace::Kind::Fullscreen) {
                 keeper_.entered(now);
-                ask_fullscreen(window_, true);
+                ask_fullscreen_state(true);
             }
             sync_focus();
         }
@@ -110,21 +139,20 @@ std::optional<SecondaryPlacement::Clock::time_point> SecondaryPlacement::answer_
 // A full-screen window in its place is left alone.
 void SecondaryPlacement::look(Clock::time_point now, bool quiet) {
     if (!managed_ || !shown_ || place_.kind != SecondaryPlace::Kind::Fullscreen) return;
-    const auto at = window_placement(window_);
-    FullscreenSeen seen;
+    const auto at = seen();
+    FullscreenSeen looked;
     if (at) {
         const ScreenArea& a = place_.area;
-        seen = {at->viewable, at->fullscreen,
+        looked = {at->viewable, at->fullscreen,
                 at->left == a.left && at->top == a.top && at->width == a.width && at->height == a.height};
     }
-    const FullscreenAsk ask = quiet ? keeper_.look_quiet(seen, now) : keeper_.look(seen, now);
+    const FullscreenAsk ask = quiet ? keeper_.look_quiet(looked, now) : keeper_.look(looked, now);
     sync_focus();
     if (ask == FullscreenAsk::State) {
-        ask_fullscreen(window_, true);
+        ask_fullscreen_state(true);
     } else if (ask == FullscreenAsk::Move) {
-        if (seen.fullscreen) ask_fullscreen(window_, false);
-        const ScreenArea& a = place_.area;
-        move_resize(window_, a.left, a.top, a.width, a.height);
+        if (looked.fullscreen) ask_fullscreen_state(false);
+        move_to(place_.area);
     }
 }
 
@@ -133,7 +161,7 @@ void SecondaryPlacement::look(Clock::time_point now, bool quiet) {
 void SecondaryPlacement::sync_focus() {
     const bool withhold = managed_ && keeper_.focus_withheld();
     if (withhold == focus_withheld_) return;
-    set_focus_hint(window_, !withhold);
+    if (x11_) set_focus_hint(*x11_, x11_window_, !withhold);
     focus_withheld_ = withhold;
 }
 

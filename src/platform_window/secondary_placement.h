@@ -13,6 +13,7 @@
 #include "platform_window/fullscreen_keeper.h"
 #include "platform_window/secondary_place.h"
 #include "platform_window/x11_event_hub.h"
+#include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
@@ -20,8 +21,9 @@ class SecondaryPlacement {
 public:
     using Clock = FullscreenKeeper::Clock;
 
-    // For a window made hidden; `hub` hears what the window manager does to it.
-    SecondaryPlacement(SDL_Window* window, X11EventHub& hub);
+    // For a window made hidden, `x11` its X window (0 on other video drivers, where SDL places
+    // and shows it); `hub` hears what the window manager does to it.
+    SecondaryPlacement(SDL_Window* window, XWindowId x11, X11EventHub& hub);
 
     // In a frame, before the window draws. `renewed`: the monitors or the monitor asked for
     // changed since the last call, so a manager that used up its asks is asked again.
@@ -41,9 +43,14 @@ private:
     void show_at(const SecondaryPlace& place, bool was_fullscreen);
     void look(Clock::time_point now, bool quiet);
     void sync_focus();
+    void move_to(const ScreenArea& area);
+    void ask_fullscreen_state(bool fullscreen);
+    std::optional<WindowPlacement> seen() const;
 
     SDL_Window* window_;
+    XWindowId x11_window_;
     X11EventHub* hub_;
+    const X11State* x11_;  // null on other video drivers
     SecondaryPlace place_;  // as applied
     bool applied_once_ = false;
     std::string title_;

@@ -63,6 +63,7 @@ bool SecondaryWindows::open(Secondary& sec, const SecondaryWindow& wanted, const
     sec.native.window =
         SDL_CreateWindow(wanted.title.c_str(), at.left, at.top, std::max(1, at.width), std::max(1, at.height), flags);
     if (!sec.native.window) return false;
+    sec.native.x11 = x11_window_of(sec.native.window);
     ImGuiContext* previous = ImGui::GetCurrentContext();
     if (!sec.native.open_gl(*renderer_) || !sec.native.open_gui(*renderer_)) {
         sec.native.close(*renderer_);
@@ -71,14 +72,14 @@ bool SecondaryWindows::open(Secondary& sec, const SecondaryWindow& wanted, const
     }
     if (wanted.init_context) wanted.init_context();
     ImGui::SetCurrentContext(previous);
-    sec.placement.emplace(sec.native.window, *hub_);
+    sec.placement.emplace(sec.native.window, sec.native.x11, *hub_);
     sec.wanted.monitor = wanted.monitor;
     sec.monitors_generation = generation;
     return true;
 }
 
 void SecondaryWindows::close(Secondary& sec) {
-    hub_->forget(sec.native.window);
+    hub_->forget(sec.native.x11);
     sec.native.close(*renderer_);
 }
 

@@ -3,29 +3,19 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <map>
 #include <utility>
 
-#include "platform/log.h"
+#include "platform_window/desktop_watch.h"
+#include "platform_window/event_router.h"
 #include "platform_window/frame_schedule.h"
 #include "platform_window/gl_renderer.h"
-#include "platform_window/event_router.h"
-#include "platform_window/input_queue.h"
-#include "platform_window/keyboard_keeper.h"
-#include "platform_window/monitor_model.h"
-#include "platform_window/secondary_place.h"
+#include "platform_window/glx_present.h"
+#include "platform_window/native_window.h"
 #include "platform_window/secondary_windows.h"
 #include "platform_window/swap_policy.h"
 #include "platform_window/x11_errors.h"
-#include "platform_window/x11_event_hub.h"
-#include "platform_window/x11_focus.h"
-#include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
@@ -89,17 +79,17 @@ public:
                                         options.inner_width, options.inner_height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!main_.window) return std::unexpected(std::string("SDL_CreateWindow: ") + SDL_GetError());
+        main_.x11 = x11_window_of(main_.window);
         SDL_SetWindowMinimumSize(main_.window, options.min_width, options.min_height);
         auto renderer = GlRenderer::create(main_.window);
         if (!renderer) return std::unexpected(renderer.error());
         renderer_ = std::move(*renderer);
         main_.gl = renderer_->main_context();
         if (auto made = main_.open_gui(*renderer_); !made) return made;
-        hub_.emplace(main_.window);
-        secondaries_.emplace(*renderer_, *hub_);
-        hub_->watch_keyboard(main_.window);
-        refresh_monitors();
-        displays_changed_ = false;
+        desktop_.emplace(main_);
+        make_main_current();
+        if (const X11State* x = desktop_->x11()) renderer_->present_with(GlxPresent::for_window(*x, main_.x11));
+        secondaries_.emplace(*renderer_, desktop_->hub());
         return {};
     }
 
@@ -146,11 +136,11 @@ public:
         if (secondaries_) secondaries_->want(std::move(window));
     }
 
-    std::vector<DisplayInfo> monitors() const override { return monitors_.monitors(); }
+    std::vector<DisplayInfo> monitors() const override { return desktop_->monitors().monitors(); }
 
     void change_fonts(std::function<void()> change) override { font_changes_.push_back(std::move(change)); }
 
-    void keep_keyboard_from(std::optional<int> process_id) override { keyboard_keeper_.guard(process_id); }
+    void keep_keyboard_from(std::optional<int> process_id) override { desktop_->keep_keyboard_from(process_id); }
 
 private:
     // Between frames, where the main window's atlas may change.
@@ -173,59 +163,14 @@ private:
         return next;
     }
 
-    // The monitors from XRandR on SDL's connection, read again only when RandR reports a change
-    // (SDL's display bounds go stale after a mode change); SDL's list on other video drivers.
-    void refresh_monitors() {
-        std::vector<DisplayInfo> now = hub_ && hub_->on_x11() ? monitors_of(read_lit_outputs(main_.window)) : sdl_displays();
-        const bool first = monitors_.generation() == 0;
-        if (!monitors_.replace(std::move(now))) return;
+    // Between frames: what the desktop did since the last pass (desktop_watch.h).
+    void follow_window_system() {
+        if (desktop_->follow(*secondaries_, Clock::now())) monitors_changed();
+    }
+
+    void monitors_changed() {
         displays_changed_ = true;
         request_repaint();
-        if (!first) keep_main_window_home();
-    }
-
-    // The main window's inner area as the X server has it now; SDL's on other video drivers.
-    ScreenArea main_area() const {
-        if (const auto at = window_placement(main_.window)) return {at->left, at->top, at->width, at->height};
-        ScreenArea a;
-        SDL_GetWindowPosition(main_.window, &a.left, &a.top);
-        SDL_GetWindowSize(main_.window, &a.width, &a.height);
-        return a;
-    }
-
-    // The outputs changed: the main window goes back onto the operator's monitor where the
-    // change took it off (main_window_place.h).
-    void keep_main_window_home() {
-        if (const auto to = monitors_.follow_outputs(main_area(), secondaries_->asked_monitor())) {
-            SDL_SetWindowPosition(main_.window, to->left, to->top);
-        }
-        main_moved_ = false;
-    }
-
-    // Between frames: what the hub heard goes to the monitor list and the secondary windows.
-    // The main window's home follows where the operator puts it; an output's move in the same
-    // pass is the monitors' change, which keeps it.
-    void follow_window_system() {
-        const bool main_moved = std::exchange(main_moved_, false);
-        const bool monitors_changed = hub_ && hub_->on_x11() && hub_->take_monitor_change();
-        if (monitors_changed) {
-            refresh_monitors();
-        } else if (main_moved) {
-            monitors_.main_window_at(main_area());
-        }
-        if (!hub_ || !hub_->on_x11()) return;
-        const bool window_manager = hub_->take_window_manager_change();
-        const auto now = Clock::now();
-        secondaries_->tend(window_manager, now);
-        // The main window takes the keyboard back from a player's window (keyboard_keeper.h);
-        // not while it is minimised or hidden: a window manager would show it to give it the keyboard.
-        if (keyboard_keeper_.look_due(hub_->take_keyboard_change()) && shown(main_.window)) {
-            const auto owner = keyboard_owner_pid(main_.window);
-            if (!owner) log_warn("[pralune::window] " + owner.error());
-            if (owner && keyboard_keeper_.take_back(*owner, now)) {
-                if (auto taken = take_keyboard(main_.window); !taken) log_warn("[pralune::window] " + taken.error());
-            }
-        }
     }
 
     void wait_for_work() {
@@ -260,10 +205,10 @@ private:
         } else {
             keep_drawing();
         }
-        if (e.type == SDL_DISPLAYEVENT && !(hub_ && hub_->on_x11())) refresh_monitors();
+        if (e.type == SDL_DISPLAYEVENT && desktop_->sdl_displays_changed(*secondaries_)) monitors_changed();
         const RoutedEvent routed =
             route_event(e, main_, [this](Uint32 id) { return secondaries_->window_of(id); }, renderer_.get());
-        if (routed.main_moved) main_moved_ = true;
+        if (routed.main_moved) desktop_->main_moved();
         if (observer_ && routed.window == &main_) {
             if (routed.key) timing_.keys.push_back({*routed.key, arrived});
             if (routed.motion && !timing_.first_motion) timing_.first_motion = arrived;
@@ -314,7 +259,9 @@ private:
         }
         if (input.close_requested) closing_ = true;
         if (close_after_frame_) closing_ = true;
-        if (!secondaries_->draw(monitors_, main_monitor(), observer_ ? &timing_ : nullptr)) keep_drawing();
+        if (!secondaries_->draw(desktop_->monitors(), desktop_->main_monitor(), observer_ ? &timing_ : nullptr)) {
+            keep_drawing();
+        }
         sync_one_swap();
         make_main_current();
         schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), synced_refresh_period());
@@ -357,14 +304,6 @@ private:
         return false;
     }
 
-    // The monitor that holds the main window, for the placement rule.
-    std::optional<std::size_t> main_monitor() const {
-        int x = 0, y = 0, w = 0, h = 0;
-        SDL_GetWindowPosition(main_.window, &x, &y);
-        SDL_GetWindowSize(main_.window, &w, &h);
-        return monitors_.holding(ScreenArea{x, y, w, h});
-    }
-
     void make_main_current() {
         renderer_->make_main_current();
         ImGui::SetCurrentContext(main_.gui);
@@ -374,7 +313,7 @@ private:
         if (renderer_) renderer_->make_main_current();
         app_.reset();
         secondaries_.reset();
-        hub_.reset();
+        desktop_.reset();
         main_.destroy_gui(renderer_.get());
         renderer_.reset();  // before the window its context was made for
         main_.gl = nullptr;
@@ -388,12 +327,9 @@ private:
     bool sdl_started_ = false;
     std::unique_ptr<GlRenderer> renderer_;  // from the main window's start to its end
     std::unique_ptr<ShellApp> app_;
-    std::optional<SecondaryWindows> secondaries_;  // with the hub, from the start
-    std::optional<X11EventHub> hub_;  // SDL's event filter, from the start
-    KeyboardKeeper keyboard_keeper_;   // guarded as the application asks on each frame
-    MonitorModel monitors_;
-    bool main_moved_ = true;                 // since the last pass between frames; true: not known yet
-    bool displays_changed_ = false;          // since the last frame
+    std::optional<DesktopWatch> desktop_;          // from the start
+    std::optional<SecondaryWindows> secondaries_;  // with the desktop's hub, from the start
+    bool displays_changed_ = false;                // since the last frame
     std::vector<std::function<void()>> font_changes_;
     FrameSchedule schedule_;
     std::optional<Screenshot> pending_screenshot_;

@@ -1,31 +1,23 @@
 #include "platform_window/x11_event_hub.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <utility>
 
-#include "platform_window/x11_handle.h"
 
 namespace pralune::platform {
 
-X11EventHub::X11EventHub(SDL_Window* any_window) {
-    const auto x = x11_handle(any_window);
-    if (!x) return;
-    on_x11_ = true;
-    Display* display = x->display;
-    const Window root = DefaultRootWindow(display);
-    root_ = root;
-    state_atom_ = XInternAtom(display, "_NET_WM_STATE", False);
-    wm_check_atom_ = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    active_atom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    int error_base = 0;
-    if (!XRRQueryExtension(display, &randr_base_, &error_base)) randr_base_ = -1;
-    display_ = display;
+X11EventHub::X11EventHub(SDL_Window* any_window) : x11_(X11State::of(any_window)) {
+    if (!x11_) return;
+    Display* display = x11_->display;
+    const Window root = x11_->root;
     // The X server keeps the first RandR mask a connection selects on a window and ignores any
     // other until it is cleared. SDL selected output changes alone on this connection, and a
     // mode change that leaves the output on its CRTC sends none; cleared first, the mask is
     // ours, and SDL's output changes stay in it. Once: a later select of SDL's is ignored.
-    if (randr_base_ >= 0) {
+    if (x11_->randr_base >= 0) {
         XRRSelectInput(display, root, 0);
         XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     }
@@ -35,14 +27,14 @@ X11EventHub::X11EventHub(SDL_Window* any_window) {
 }
 
 X11EventHub::~X11EventHub() {
-    if (!on_x11_) return;
+    if (!x11_) return;
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
 void X11EventHub::select_root_events() {
-    Display* display = static_cast<Display*>(display_);
-    const Window root = DefaultRootWindow(display);
+    Display* display = x11_->display;
+    const Window root = x11_->root;
     // A window manager names its check window on the root when it starts; added to what SDL
     // selected there.
     XWindowAttributes attributes{};
@@ -55,29 +47,24 @@ void X11EventHub::select_root_events() {
 bool X11EventHub::take_monitor_change() { return std::exchange(monitors_changed_, false); }
 bool X11EventHub::take_window_manager_change() { return std::exchange(window_manager_changed_, false); }
 
-void X11EventHub::watch(SDL_Window* window) {
-    const auto x = x11_handle(window);
-    if (!x) return;
-    changed_[x->window] = true;
+void X11EventHub::watch(XWindowId window) {
+    if (!x11_ || window == 0) return;
+    changed_[window] = true;
     // SDL may select its own events on the root again when it makes a window.
     select_root_events();
 }
 
-void X11EventHub::forget(SDL_Window* window) {
-    if (const auto x = x11_handle(window)) changed_.erase(x->window);
-}
+void X11EventHub::forget(XWindowId window) { changed_.erase(window); }
 
-void X11EventHub::watch_keyboard(SDL_Window* window) {
+void X11EventHub::watch_keyboard(XWindowId window) {
     // SDL selects focus changes on every window it makes.
-    if (const auto x = x11_handle(window)) keyboard_window_ = x->window;
+    keyboard_window_ = window;
 }
 
 bool X11EventHub::take_keyboard_change() { return std::exchange(keyboard_changed_, false); }
 
-bool X11EventHub::take_change(SDL_Window* window) {
-    const auto x = x11_handle(window);
-    if (!x) return false;
-    const auto found = changed_.find(x->window);
+bool X11EventHub::take_change(XWindowId window) {
+    const auto found = changed_.find(window);
     return found != changed_.end() && std::exchange(found->second, false);
 }
 
@@ -87,7 +74,9 @@ int X11EventHub::filter(void* self, SDL_Event* event) {
     const SDL_SysWMmsg* msg = event->syswm.msg;
     if (!msg || msg->subsystem != SDL_SYSWM_X11) return 0;
     const XEvent& x = msg->msg.x11.event;
-    if (hub.randr_base_ >= 0 && (x.type == hub.randr_base_ + RRScreenChangeNotify || x.type == hub.randr_base_ + RRNotify)) {
+    const X11State& state = *hub.x11_;
+    if (state.randr_base >= 0 &&
+        (x.type == state.randr_base + RRScreenChangeNotify || x.type == state.randr_base + RRNotify)) {
         hub.monitors_changed_ = true;
         return 1;
     }
@@ -101,16 +90,16 @@ int X11EventHub::filter(void* self, SDL_Event* event) {
     // only when it differs from what SDL was asked for last.
     switch (x.type) {
         case PropertyNotify:
-            if (x.xproperty.window == hub.root_) {
-                if (x.xproperty.atom == hub.active_atom_) {
+            if (x.xproperty.window == state.root) {
+                if (x.xproperty.atom == state.atoms.active_window) {
                     hub.keyboard_changed_ = true;
                     return 1;
                 }
-                if (x.xproperty.atom != hub.wm_check_atom_) return 0;
+                if (x.xproperty.atom != state.atoms.wm_check) return 0;
                 hub.window_manager_changed_ = true;
                 return 1;
             }
-            return x.xproperty.atom == hub.state_atom_ && note(x.xproperty.window) ? 1 : 0;
+            return x.xproperty.atom == state.atoms.wm_state && note(x.xproperty.window) ? 1 : 0;
         case ConfigureNotify: return note(x.xconfigure.window) ? 1 : 0;
         case MapNotify: return note(x.xmap.window) ? 1 : 0;
         case UnmapNotify: return note(x.xunmap.window) ? 1 : 0;

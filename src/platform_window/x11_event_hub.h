@@ -8,6 +8,9 @@
 #include <SDL.h>
 
 #include <map>
+#include <optional>
+
+#include "platform_window/x11_state.h"
 
 namespace pralune::platform {
 
@@ -20,7 +23,9 @@ public:
     X11EventHub& operator=(const X11EventHub&) = delete;
 
     // The hub is on an X11 connection.
-    bool on_x11() const { return on_x11_; }
+    bool on_x11() const { return x11_.has_value(); }
+    // The program's X11 state, for the rooms that speak X; null on other video drivers.
+    const X11State* x11() const { return x11_ ? &*x11_ : nullptr; }
 
     // Whether the monitors changed since the last call.
     bool take_monitor_change();
@@ -29,14 +34,14 @@ public:
 
     // From now on until forgotten; a new window counts as changed. Called once a window SDL
     // made is set up.
-    void watch(SDL_Window* window);
-    void forget(SDL_Window* window);
+    void watch(XWindowId window);
+    void forget(XWindowId window);
     // Whether the window's place or window-manager state changed since the last call for it.
-    bool take_change(SDL_Window* window);
+    bool take_change(XWindowId window);
 
     // The window whose keyboard is watched (the main one). SDL reports a lost focus only
     // 200 ms late, and only on a later pump: the X events are heard here instead.
-    void watch_keyboard(SDL_Window* window);
+    void watch_keyboard(XWindowId window);
     // Whether the keyboard may have moved since the last call: the watched window lost it, or
     // a window manager named another active window.
     bool take_keyboard_change();
@@ -45,18 +50,12 @@ private:
     static int filter(void* self, SDL_Event* event);
     void select_root_events();
 
-    bool on_x11_ = false;
-    void* display_ = nullptr;  // SDL's Display
-    int randr_base_ = -1;  // RandR's first event number; -1 without RandR
-    unsigned long root_ = 0;
-    unsigned long state_atom_ = 0;
-    unsigned long wm_check_atom_ = 0;
-    unsigned long active_atom_ = 0;      // _NET_ACTIVE_WINDOW
-    unsigned long keyboard_window_ = 0;  // 0: none watched
+    std::optional<X11State> x11_;  // on X11
+    XWindowId keyboard_window_ = 0;  // 0: none watched
     bool keyboard_changed_ = false;
     bool monitors_changed_ = false;
     bool window_manager_changed_ = false;
-    std::map<unsigned long, bool> changed_;  // by X window id
+    std::map<XWindowId, bool> changed_;
 };
 
 }  // namespace pralune::platform

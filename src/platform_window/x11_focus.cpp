@@ -1,60 +1,49 @@
 #include "platform_window/x11_focus.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include "platform_window/x11_errors.h"
-#include "platform_window/x11_handle.h"
 #include "platform_window/x11_window_manager.h"
 
 namespace pralune::platform {
 
-void show_without_focus(SDL_Window* window) {
-    const auto x = x11_handle(window);
-    if (!x) {
-        if (window) SDL_ShowWindow(window);
-        return;
-    }
-    const Atom user_time = XInternAtom(x->display, "_NET_WM_USER_TIME", False);
+void show_without_focus(const X11State& x, XWindowId window) {
     const long zero = 0;
-    XChangeProperty(x->display, x->window, user_time, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(x.display, window, x.atoms.user_time, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&zero), 1);
     // SDL hears the map as an event and counts the window as shown from then on.
-    XMapRaised(x->display, x->window);
-    XFlush(x->display);
+    XMapRaised(x.display, window);
+    XFlush(x.display);
 }
 
-void set_focus_hint(SDL_Window* window, bool accepts_focus) {
-    const auto x = x11_handle(window);
-    if (!x) return;
+void set_focus_hint(const X11State& x, XWindowId window, bool accepts_focus) {
     // SDL's own hints (initial state) stay as they are; only the input field changes.
-    XWMHints* hints = XGetWMHints(x->display, x->window);
+    XWMHints* hints = XGetWMHints(x.display, window);
     XWMHints fresh{};
     XWMHints* edited = hints ? hints : &fresh;
     edited->flags |= InputHint;
     edited->input = accepts_focus ? True : False;
-    XSetWMHints(x->display, x->window, edited);
+    XSetWMHints(x.display, window, edited);
     if (hints) XFree(hints);
-    XFlush(x->display);
+    XFlush(x.display);
 }
 
-std::expected<std::optional<int>, std::string> keyboard_owner_pid(SDL_Window* any) {
-    const auto x = x11_handle(any);
-    if (!x) return std::nullopt;
+std::expected<std::optional<int>, std::string> keyboard_owner_pid(const X11State& x) {
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(x->display, &focus, &revert);
+    XGetInputFocus(x.display, &focus, &revert);
     if (focus == None || focus == PointerRoot) return std::nullopt;
-    const Atom pid_atom = XInternAtom(x->display, "_NET_WM_PID", False);
     // The window may be another client's child window, and any of them may go meanwhile.
-    XErrorTrap trap(x->display);
+    XErrorTrap trap(x.display);
     std::optional<int> pid;
     for (Window at = focus; at != 0 && !pid;) {
         Atom actual = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(x->display, at, pid_atom, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after,
+        if (XGetWindowProperty(x.display, at, x.atoms.wm_pid, 0, 1, False, XA_CARDINAL, &actual, &format, &count, &after,
                                &data) == Success &&
             data && actual == XA_CARDINAL && format == 32 && count == 1) {
             pid = static_cast<int>(*reinterpret_cast<const unsigned long*>(data));
@@ -64,7 +53,7 @@ std::expected<std::optional<int>, std::string> keyboard_owner_pid(SDL_Window* an
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int child_count = 0;
-        if (!XQueryTree(x->display, at, &root, &parent, &children, &child_count)) break;
+        if (!XQueryTree(x.display, at, &root, &parent, &children, &child_count)) break;
         if (children) XFree(children);
         at = parent == root ? 0 : parent;
     }
@@ -72,25 +61,22 @@ std::expected<std::optional<int>, std::string> keyboard_owner_pid(SDL_Window* an
     return pid;
 }
 
-std::expected<void, std::string> take_keyboard(SDL_Window* window) {
-    const auto x = x11_handle(window);
-    if (!x) return {};
-    const bool managed = window_manager_running(window);
-    XErrorTrap trap(x->display);
+std::expected<void, std::string> take_keyboard(const X11State& x, XWindowId window) {
+    const bool managed = window_manager_running(x);
+    XErrorTrap trap(x.display);
     if (managed) {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = x->window;
-        event.xclient.message_type = XInternAtom(x->display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.window = window;
+        event.xclient.message_type = x.atoms.active_window;
         event.xclient.format = 32;
         event.xclient.data.l[0] = 2;  // asked by a pager: the user's own choice, never refused as stealing
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(x->display, DefaultRootWindow(x->display), False, SubstructureNotifyMask | SubstructureRedirectMask,
-                   &event);
+        XSendEvent(x.display, x.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
     } else {
-        XSetInputFocus(x->display, x->window, RevertToParent, CurrentTime);
+        XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
     }
-    XFlush(x->display);
+    XFlush(x.display);
     if (auto taken = trap.result(); !taken) return std::unexpected("taking the keyboard back: " + taken.error());
     return {};
 }

@@ -85,7 +85,9 @@ struct OneColourApp final : platform::ShellApp {
             const ContextKind kind = current_context_kind();
             run.glx = kind.glx;
             run.egl = kind.egl;
-            run.part_copy = platform::GlxPresent::for_window(SDL_GL_GetCurrentWindow()).can_copy_part();
+            SDL_Window* window = SDL_GL_GetCurrentWindow();
+            const auto x = platform::X11State::of(window);
+            run.part_copy = x && platform::GlxPresent::for_window(*x, platform::x11_window_of(window)).can_copy_part();
             port.request_wake_at(input.now + 50ms);
             first = false;
         }
@@ -195,7 +197,9 @@ struct TwoSquaresApp final : platform::ShellApp {
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         record = turned && !covering;
         if (first) {
-            run.part_copy = platform::GlxPresent::for_window(SDL_GL_GetCurrentWindow()).can_copy_part();
+            SDL_Window* window = SDL_GL_GetCurrentWindow();
+            const auto x = platform::X11State::of(window);
+            run.part_copy = x && platform::GlxPresent::for_window(*x, platform::x11_window_of(window)).can_copy_part();
             port.request_wake_at(input.now + 50ms);
             first = false;
         }

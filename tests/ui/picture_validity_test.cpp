@@ -53,6 +53,10 @@ public:
             return;
         }
         renderer_ = std::move(*made);
+        // As the shell does: the main window's frames shown through GLX, a part where it can.
+        if (const auto x = platform::X11State::of(window_)) {
+            renderer_->present_with(platform::GlxPresent::for_window(*x, platform::x11_window_of(window_)));
+        }
         gui_ = ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
         set_font(1.0f);

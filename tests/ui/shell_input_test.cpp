@@ -161,7 +161,9 @@ struct AreaApp final : platform::ShellApp {
     explicit AreaApp(AreaRun& r) : run(r) {}
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         if (first) {
-            run.can_show_part = platform::GlxPresent::for_window(SDL_GL_GetCurrentWindow()).can_copy_part();
+            SDL_Window* window = SDL_GL_GetCurrentWindow();
+            const auto x = platform::X11State::of(window);
+            run.can_show_part = x && platform::GlxPresent::for_window(*x, platform::x11_window_of(window)).can_copy_part();
             port.request_wake_at(input.now + 100ms);
             first = false;
         }

@@ -20,7 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "platform_window/x11_handle.h"
+#include "platform_window/x11_state.h"
 
 namespace pralune::test {
 namespace {
@@ -107,7 +107,7 @@ struct GoneWindowApp final : platform::ShellApp {
     bool& went_on;
     GoneWindowApp(Window w, bool& on) : gone(w), went_on(on) {}
     void update(platform::FramePort& port, const platform::WindowInput&) override {
-        if (const auto x = platform::x11_handle(SDL_GL_GetCurrentWindow())) {
+        if (const auto x = platform::X11State::of(SDL_GL_GetCurrentWindow())) {
             XMapWindow(x->display, gone);
             XSync(x->display, False);
             went_on = true;
@@ -182,6 +182,8 @@ TEST_F(XConnection, AWindowManagerWhoseCheckWindowIsGoneIsNotRunning) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("check", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
+    const auto state = platform::X11State::of(window);
+    ASSERT_TRUE(state);
     struct Case {
         const char* name;
         std::function<void(XConnection&)> set_up;
@@ -206,7 +208,7 @@ TEST_F(XConnection, AWindowManagerWhoseCheckWindowIsGoneIsNotRunning) {
         SCOPED_TRACE(c.name);
         c.set_up(*this);
         XSync(x, False);
-        EXPECT_EQ(platform::window_manager_running(window), c.running);
+        EXPECT_EQ(platform::window_manager_running(*state), c.running);
     }
     EXPECT_NE(log.text().find("X_GetProperty"), std::string::npos) << log.text();
     SDL_DestroyWindow(window);
