@@ -254,6 +254,45 @@ void print_spread(const char* what, const std::vector<double>& values) {
     std::printf("  %-52s best %6.1f  median %6.1f  worst %6.1f ms  (%zu)\n", what, s.best, s.median, s.worst, s.count);
 }
 
+// A window's frame step by step (DrawSplit), in ms.
+struct WindowSteps {
+    double gui = 0;      // its GUI frame began -> laid out
+    double waited = 0;   // laid out -> the renderer began on it (after the other window)
+    double clear = 0;    // its background cleared
+    double draw = 0;     // the GUI drawn over it, glFinish
+    double present = 0;  // the swap or the copy of its areas
+    double server = 0;   // -> the X server has the picture (XSync)
+    double whole = 0;    // its GUI frame began -> the X server has the picture
+};
+
+WindowSteps steps_of(const pralune::platform::DrawSplit& s) {
+    WindowSteps w;
+    w.gui = ms(s.laid_out - s.began);
+    w.waited = ms(s.drawing - s.laid_out);
+    w.clear = ms(s.cleared - s.drawing);
+    w.draw = ms(s.drawn - s.cleared);
+    w.present = ms(s.presented - s.drawn);
+    w.server = ms(s.done - s.presented);
+    w.whole = ms(s.done - s.began);
+    return w;
+}
+
+void print_steps(const char* window, const std::vector<WindowSteps>& steps) {
+    const auto column = [&](double WindowSteps::*step) {
+        std::vector<double> v;
+        for (const WindowSteps& w : steps) v.push_back(w.*step);
+        return v;
+    };
+    std::printf("  %s window, step by step:\n", window);
+    print_spread("  frame begun to the X server's picture", column(&WindowSteps::whole));
+    print_spread("  GUI laid out", column(&WindowSteps::gui));
+    print_spread("  waiting for the other window", column(&WindowSteps::waited));
+    print_spread("  clear", column(&WindowSteps::clear));
+    print_spread("  draw (to glFinish)", column(&WindowSteps::draw));
+    print_spread("  swap or area copy", column(&WindowSteps::present));
+    print_spread("  X server (XSync)", column(&WindowSteps::server));
+}
+
 struct Turn {
     std::uint64_t from = 0, to = 0;
     bool shown_before = false;
@@ -263,13 +302,8 @@ struct Turn {
     double key_to_main = 0;   // the press came off the event queue -> the main window's picture
     double key_to_audience = 0;
     double wait = 0;          // the press came off the queue -> the frame began
-    double main = 0;          // the frame began -> the main window's picture
     double main_update = 0;   // the frame began -> the App's update returned
-    double main_render = 0;   // the update returned -> the renderer finished the picture
-    double main_show = 0;     // the renderer finished -> the window system has the picture
-    double audience = 0;      // the audience window's frame began -> its picture
-    double audience_render = 0;
-    double audience_show = 0;
+    WindowSteps main, audience;
     std::size_t frames = 0;   // frames from the key's to the one that shows the page
     bool late = false;        // the press came off the queue after xdotool had ended: the loop was busy
 };
@@ -357,31 +391,26 @@ public:
                     static_cast<unsigned long long>(state_.render_width), state_.main_width, state_.main_height,
                     state_.audience.width, state_.audience.height, state_.audience.left, state_.audience.top,
                     static_cast<unsigned long long>(state_.audience_monitor + 1), state_.monitors);
-        std::printf("times in ms; main and audience: whole (GUI + render / to the window system)\n");
-        std::printf("%4s %9s %6s %10s %5s %20s %20s %9s %6s\n", "turn", "page", "seen", "key->shown", "wait", "main",
+        std::printf("times in ms; main and audience: from the frame's start to the X server's picture\n");
+        std::printf("%4s %9s %6s %10s %5s %8s %8s %9s %6s\n", "turn", "page", "seen", "key->shown", "wait", "main",
                     "audience", "sent->shown", "frames");
-        std::vector<double> key, sent, wait, main, main_update, main_render, main_show, audience, audience_render,
-            audience_show, key_new, key_seen, key_main, key_audience;
+        std::vector<double> key, sent, wait, main_update, key_new, key_seen, key_main, key_audience;
+        std::vector<WindowSteps> main, audience;
         for (std::size_t i = 0; i < turns_.size(); ++i) {
             const Turn& t = turns_[i];
-            std::printf("%4zu %4llu->%-3llu %6s %10.1f %5.1f %6.1f (%4.1f+%4.1f/%4.1f) %6.1f (%4.1f /%4.1f) %9.1f %6zu%s\n",
-                        i + 1, static_cast<unsigned long long>(t.from + 1), static_cast<unsigned long long>(t.to + 1),
-                        t.shown_before ? "before" : "new", t.key_to_end, t.wait, t.main, t.main_update, t.main_render,
-                        t.main_show, t.audience, t.audience_render, t.audience_show, t.sent_to_end, t.frames,
-                        t.late ? "  key came late: the loop was busy" : "");
+            std::printf("%4zu %4llu->%-3llu %6s %10.1f %5.1f %8.1f %8.1f %9.1f %6zu%s\n", i + 1,
+                        static_cast<unsigned long long>(t.from + 1), static_cast<unsigned long long>(t.to + 1),
+                        t.shown_before ? "before" : "new", t.key_to_end, t.wait, t.main.whole, t.audience.whole,
+                        t.sent_to_end, t.frames, t.late ? "  key came late: the loop was busy" : "");
             key.push_back(t.key_to_end);
             (t.shown_before ? key_seen : key_new).push_back(t.key_to_end);
             sent.push_back(t.sent_to_end);
             key_main.push_back(t.key_to_main);
             key_audience.push_back(t.key_to_audience);
             wait.push_back(t.wait);
-            main.push_back(t.main);
             main_update.push_back(t.main_update);
-            main_render.push_back(t.main_render);
-            main_show.push_back(t.main_show);
+            main.push_back(t.main);
             audience.push_back(t.audience);
-            audience_render.push_back(t.audience_render);
-            audience_show.push_back(t.audience_show);
         }
         std::printf("key press to the end of the frame that shows the new page in both windows:\n");
         print_spread("all turns", key);
@@ -390,28 +419,25 @@ public:
         print_spread("key press to the main window's new picture", key_main);
         print_spread("key press to the audience window's new picture", key_audience);
         print_spread("key off the queue to the frame start", wait);
-        print_spread("main window: frame start to its picture", main);
-        print_spread("  GUI (the App's update)", main_update);
-        print_spread("  render (to glFinish)", main_render);
-        print_spread("  swap to the window system", main_show);
-        print_spread("audience window: its frame start to its picture", audience);
-        print_spread("  GUI and render (to glFinish)", audience_render);
-        print_spread("  swap to the window system", audience_show);
+        print_spread("the App's update", main_update);
+        print_steps("audience", audience);
+        print_steps("main", main);
         print_spread("xdotool started to the end of that frame", sent);
-        std::vector<double> cached_key, cached_audience, cached_main_update, cached_main_render, cached_audience_render;
+        std::vector<double> cached_key, cached_audience, cached_main;
+        std::vector<WindowSteps> cached_main_steps, cached_audience_steps;
         for (const Turn& t : cached_turns_) {
             cached_key.push_back(t.key_to_end);
             cached_audience.push_back(t.key_to_audience);
-            cached_main_update.push_back(t.main_update);
-            cached_main_render.push_back(t.main_render);
-            cached_audience_render.push_back(t.audience_render);
+            cached_main.push_back(t.key_to_main);
+            cached_main_steps.push_back(t.main);
+            cached_audience_steps.push_back(t.audience);
         }
         std::printf("%zu more turns between pages in the cache with their pictures:\n", cached_turns_.size());
         print_spread("key press to the end of the frame, cached page", cached_key);
         print_spread("key press to the audience window's new picture, cached page", cached_audience);
-        print_spread("  main window: GUI (the App's update)", cached_main_update);
-        print_spread("  main window: render (to glFinish)", cached_main_render);
-        print_spread("  audience window: GUI and render (to glFinish)", cached_audience_render);
+        print_spread("key press to the main window's new picture, cached page", cached_main);
+        print_steps("audience", cached_audience_steps);
+        print_steps("main", cached_main_steps);
         if (options_.moves == 0) return;
         std::printf("pointer moving over the slide: %zu frames, %zu with the laser on the slide\n", pointer_.main.size(),
                     pointer_.with_laser);
@@ -459,19 +485,15 @@ private:
         t.to = target;
         t.cached = cached;
         t.key_to_end = ms(frame.timing.ended - arrived);
-        t.key_to_main = ms(frame.timing.main_done - arrived);
         t.sent_to_end = ms(frame.timing.ended - sent);
         t.wait = ms(key_frame.timing.began - arrived);
-        t.main = ms(frame.timing.main_done - frame.timing.began);
+        t.key_to_main = ms(frame.timing.main.done - arrived);
         t.main_update = ms(frame.timing.main_updated - frame.timing.began);
-        t.main_render = ms(frame.timing.main_rendered - frame.timing.main_updated);
-        t.main_show = ms(frame.timing.main_done - frame.timing.main_rendered);
+        t.main = steps_of(frame.timing.main);
         for (const auto& w : frame.timing.secondaries) {
             if (w.key != AUDIENCE_KEY) continue;
-            t.audience = ms(w.done - w.began);
-            t.key_to_audience = ms(w.done - arrived);
-            t.audience_render = ms(w.rendered - w.began);
-            t.audience_show = ms(w.done - w.rendered);
+            t.audience = steps_of(w.split);
+            t.key_to_audience = ms(w.split.done - arrived);
         }
         t.frames = *shown - *pressed + 1;
         t.late = arrived > xdotool_ended + 1ms;
@@ -504,7 +526,7 @@ private:
         for (std::size_t i = start; i < to; ++i) {
             const FrameRecord r = frames_.at(i);
             if (!r.timing.first_motion) continue;
-            pointer_.main.push_back(ms(r.timing.main_done - r.timing.began));
+            pointer_.main.push_back(ms(r.timing.main.done - r.timing.began));
             pointer_.whole.push_back(ms(r.timing.ended - r.timing.began));
             pointer_.motion_to_end.push_back(ms(r.timing.ended - *r.timing.first_motion));
             if (r.state.laser) ++pointer_.with_laser;

@@ -4,29 +4,53 @@
 # monitors, the main window on the left one, the audience window on the right one. Before it,
 # build/bench/window_limit times the same two windows with one textured quad each (the
 # stack's limit); the medians are printed side by side at the end.
+# With --xorg (first) the display is instead the two-monitor desktop of the window tests: Xorg
+# with the dummy driver (tests/support/two-monitors.xorg.conf; may need root) and openbox, the
+# audience window full screen on the second monitor; the stack's limit is not run there
+# (build/bench/key_to_pixels times that desktop from outside, beside MIT-SHM's own limit).
 # Builds nothing: scripts/build.sh (or `ninja -C build page_turn`) makes the program.
-#   bench/page_turn.sh [--turns N] [--pages N] [--moves N] [--pdf FILE]
+#   bench/page_turn.sh [--xorg] [--turns N] [--pages N] [--moves N] [--pdf FILE]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PRALUNE_BUILD_DIR:-$here/build}"
 [ -x "$build/bench/page_turn" ] || { echo "no $build/bench/page_turn: run scripts/build.sh first" >&2; exit 1; }
 
+xorg=0
+if [ "${1:-}" = --xorg ]; then xorg=1; shift; fi
+
 scratch="$(mktemp -d)"
-xvfb_pid=""
+server_pid=""
+openbox_pid=""
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 # The server picks a free display and names it once it listens.
-Xvfb -displayfd 3 -screen 0 3840x1080x24 -noreset -nolisten tcp \
-    3>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
+if [ "$xorg" = 1 ]; then
+    Xorg -config "$here/tests/support/two-monitors.xorg.conf" -displayfd 3 -noreset -nolisten tcp \
+        -logfile "$scratch/xorg.log" 3>"$scratch/display" >/dev/null 2>&1 &
+else
+    Xvfb -displayfd 3 -screen 0 3840x1080x24 -noreset -nolisten tcp \
+        3>"$scratch/display" 2>/dev/null &
+fi
+server_pid=$!
 for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-
+[ -s "$scratch/display" ] || { echo "the X server did not start" >&2; exit 1; }
 mkdir "$scratch/state"
 display=":$(head -1 "$scratch/display")"
+if [ "$xorg" = 1 ]; then
+    DISPLAY="$display" openbox --sm-disable >/dev/null 2>&1 &
+    openbox_pid=$!
+    for _ in $(seq 300); do
+        DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    DISPLAY="$display" PRALUNE_NO_MESSAGE_BOX=1 BRISQUEL_STATE_DIR="$scratch/state" \
+        "$build/bench/page_turn" "$@"
+    exit $?
+fi
 # The stack's own limit for the two windows first, on the same display.
 limit=""
 if [ -x "$build/bench/window_limit" ]; then

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils openssl qpdf iproute2 poppler-utils mupdf-tools
   mpv python3-zeroconf
   xserver-xorg-core xserver-xorg-video-dummy openbox wmctrl x11-xserver-utils
+  libxtst-dev libxext-dev
   clang-16 libclang-rt-16-dev mold
 
 )

@@ -22,6 +22,10 @@ namespace pralune::platform {
 
 namespace {
 
+void swap_red_and_blue(std::span<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+}
+
 std::string gl_string(GLenum name) {
     const auto* text = glGetString(name);
     return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
@@ -71,6 +75,8 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(SDL_W
     renderer->gpu_ = GpuInfo{gl_string(GL_RENDERER), gl_string(GL_VENDOR), gl_string(GL_VERSION),
                              current_gl_driver_facts()};
     renderer->make_full_level_sampler();
+    // On a software renderer an opaque picture drawn at its size is copied, not drawn.
+    renderer->copy_opaque_ = renderer->gpu_.driver && !renderer->gpu_.driver->accelerated;
     return renderer;
 }
 
@@ -140,8 +146,14 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // A software renderer keeps a texture in the order it was given; in the window's order
+    // (blue first) an opaque picture's copy into the frame is a copy of its rows (opaque_copy.h).
+    // Only for pictures drawn at their size: llvmpipe samples a picture kept so with another
+    // rounding where it is scaled.
+    const bool blue_first = copy_opaque_ && scaling == TextureScaling::OneToOne;
+    if (blue_first) swap_red_and_blue(rgba);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+                 blue_first ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     const std::uint64_t generation = generations_->fresh(id);
     std::weak_ptr<TextureGenerations> book = generations_;
@@ -157,7 +169,14 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
 
 std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
                                            std::array<std::uint8_t, 3> background, bool capture,
-                                           Clock::time_point* rendered, const std::optional<AreaBounds>& only) {
+                                           DrawSplit* split, const std::optional<AreaBounds>& only) {
+    // Measurements: each step finished before its time is taken.
+    const auto step_done = [split](Clock::time_point DrawSplit::*step) {
+        if (!split) return;
+        glFinish();
+        split->*step = Clock::now();
+    };
+    step_done(&DrawSplit::drawing);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glViewport(0, 0, w, h);
@@ -176,6 +195,17 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     }
     std::vector<GlPixelRect> parts;
     if (areas) parts = clip_to_areas(data, *areas, h);
+    copies_.clear();
+    if (copy_opaque_) {
+        copy_opaque_images(data, h, [](unsigned texture) -> std::optional<TextureSize> {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+            if (width <= 0 || height <= 0) return std::nullopt;
+            return TextureSize{width, height};
+        }, copies_);
+    }
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
     if (areas) {
         glEnable(GL_SCISSOR_TEST);
@@ -184,23 +214,31 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
             glClear(GL_COLOR_BUFFER_BIT);
         }
         glDisable(GL_SCISSOR_TEST);
+    } else if (!copies_.empty()) {
+        // The picture copied covers the rest: clearing under it would cost a software
+        // renderer one more pass over most of the window.
+        glEnable(GL_SCISSOR_TEST);
+        for (const GlPixelRect& bar : clear_around(copies_, w, h)) {
+            glScissor(bar.x, bar.y, bar.width, bar.height);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
     } else {
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    step_done(&DrawSplit::cleared);
     // A frame that changed nothing is neither drawn nor shown.
     if (!areas || !areas->empty()) ImGui_ImplOpenGL3_RenderDrawData(&data);
     std::optional<Screenshot> shot;
     if (capture && w > 0 && h > 0) shot = read_back(w, h);
-    if (rendered) {
-        glFinish();
-        *rendered = Clock::now();
-    }
+    step_done(&DrawSplit::drawn);
     if (areas) {
         for (const GlPixelRect& part : parts) present_.copy(part);
     } else {
         SDL_GL_SwapWindow(window);
         if (window == synced_window_ && swap_control_) synced_swap_ = true;
     }
+    step_done(&DrawSplit::presented);
     return shot;
 }
 

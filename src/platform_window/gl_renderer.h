@@ -20,6 +20,7 @@
 #include "platform_window/frame_damage.h"
 #include "platform_window/frame_schedule.h"
 #include "platform_window/glx_present.h"
+#include "platform_window/opaque_copy.h"
 #include "platform_window/texture_generations.h"
 #include "platform_window/window_shell.h"
 
@@ -68,21 +69,27 @@ public:
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
 
+    // Opaque pictures drawn at their size are copied into the frame (opaque_copy.h), and new
+    // textures kept in the window's order for it: on from the start on a software renderer,
+    // where a copy costs far less than drawing the picture.
+    void copy_opaque_pictures(bool on) { copy_opaque_ = on; }
+    // Of the last frame drawn: the parts of opaque pictures it copied.
+    std::size_t opaque_copies_drawn() const { return copies_.size(); }
     // How the main window's frames reach its window, made with the main context current; a
     // renderer without one swaps every frame whole and waits for nothing.
     void present_with(GlxPresent present) { present_ = present; }
     // The main window's frame can be shown in some areas alone.
     bool can_present_part() const { return present_.can_copy_part(); }
     // Draws the GUI's frame on `window`, whose context is current, over `background`, and
-    // presents it. With `capture` the frame is read back before it is shown. With `rendered`
-    // (measurements) the renderer finishes before the present, and the time is noted there.
+    // presents it. With `capture` the frame is read back before it is shown. With `split`
+    // (measurements) the renderer finishes each step and notes when (DrawSplit).
     // Where it can, the main window's frame is drawn and shown only in the areas where it
     // differs from the window's picture (frame_damage.h), without a swap: the rest of the
     // window keeps the picture it has. With `only` (an area in points) it is drawn there
     // alone, and what else changed is drawn by the next frame not so asked; a frame that
     // cannot be set against the picture (a popup opened) is drawn whole all the same.
     std::optional<Screenshot> draw(SDL_Window* window, ImDrawData& data, std::array<std::uint8_t, 3> background,
-                                   bool capture, Clock::time_point* rendered = nullptr,
+                                   bool capture, DrawSplit* split = nullptr,
                                    const std::optional<AreaBounds>& only = std::nullopt);
     // Measurements only: the time at which the window's picture is really made and shown.
     Clock::time_point finished(SDL_Window* window);
@@ -116,6 +123,8 @@ private:
     FrameDamage damage_;  // of the main window, where a part can be shown
     std::optional<std::size_t> main_areas_drawn_;
     unsigned full_level_sampler_ = 0;
+    bool copy_opaque_ = false;        // opaque pictures at their size copied into the frame
+    std::vector<OpaqueCopy> copies_;  // of the frame being drawn
     SDL_Window* synced_window_ = nullptr;
     SDL_GLContext synced_gl_ = nullptr;
     bool swap_control_ = false;  // the synced window's swaps really wait

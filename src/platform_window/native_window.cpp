@@ -53,10 +53,17 @@ bool NativeWindow::begin_frame(GlRenderer& renderer) {
 }
 
 std::optional<Screenshot> NativeWindow::end_frame(GlRenderer& renderer, std::array<std::uint8_t, 3> background,
-                                                  bool capture, std::chrono::steady_clock::time_point* rendered,
+                                                  bool capture, DrawSplit* split,
                                                   const std::optional<AreaBounds>& only) {
     ImGui::Render();
-    return renderer.draw(window, *ImGui::GetDrawData(), background, capture, rendered, only);
+    if (split) split->laid_out = std::chrono::steady_clock::now();
+    return draw_laid_out(renderer, background, capture, split, only);
+}
+
+std::optional<Screenshot> NativeWindow::draw_laid_out(GlRenderer& renderer, std::array<std::uint8_t, 3> background,
+                                                      bool capture, DrawSplit* split,
+                                                      const std::optional<AreaBounds>& only) {
+    return renderer.draw(window, *ImGui::GetDrawData(), background, capture, split, only);
 }
 
 void NativeWindow::destroy_gui(GlRenderer* renderer) {

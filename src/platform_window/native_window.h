@@ -40,10 +40,15 @@ struct NativeWindow {
     // The GUI's frame begun with the window's contexts current; false when pointer events are
     // left for the next frames.
     bool begin_frame(GlRenderer& renderer);
-    // The frame's GUI drawn and presented (GlRenderer::draw).
+    // The frame's GUI laid out (ImGui::Render) and drawn and presented (GlRenderer::draw).
     std::optional<Screenshot> end_frame(GlRenderer& renderer, std::array<std::uint8_t, 3> background, bool capture,
-                                        std::chrono::steady_clock::time_point* rendered = nullptr,
+                                        DrawSplit* split = nullptr,
                                         const std::optional<AreaBounds>& only = std::nullopt);
+    // A frame whose GUI was laid out already drawn and presented, with the window's contexts
+    // current: other windows may be drawn in between.
+    std::optional<Screenshot> draw_laid_out(GlRenderer& renderer, std::array<std::uint8_t, 3> background, bool capture,
+                                            DrawSplit* split = nullptr,
+                                            const std::optional<AreaBounds>& only = std::nullopt);
     // Its GL context is current afterwards, where it has one.
     void destroy_gui(GlRenderer* renderer);
     // GUI, GL context and window gone. The main context is current again afterwards: the

@@ -29,6 +29,9 @@ void end_opaque(const ImDrawList*, const ImDrawCmd* cmd) {
 
 }  // namespace
 
+bool begins_opaque_image(const ImDrawCmd& cmd) { return cmd.UserCallback == &begin_opaque; }
+bool ends_opaque_image(const ImDrawCmd& cmd) { return cmd.UserCallback == &end_opaque; }
+
 void opaque_image(const GuiTexture& texture, ImVec2 size, bool at_least_texture_size) {
     if (!texture.opaque()) {
         ImGui::Image(texture.gui_id(), size);

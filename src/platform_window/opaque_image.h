@@ -14,4 +14,8 @@ namespace pralune::platform {
 // the next level and stays.
 void opaque_image(const GuiTexture& texture, ImVec2 size, bool at_least_texture_size);
 
+// The callbacks opaque_image() puts around the image it draws.
+bool begins_opaque_image(const ImDrawCmd& cmd);
+bool ends_opaque_image(const ImDrawCmd& cmd);
+
 }  // namespace pralune::platform

@@ -31,16 +31,19 @@ bool SecondaryWindows::draw(const MonitorModel& monitors, std::optional<std::siz
         const bool unchanged = wanted.content && sec.drawn_content == wanted.content && !sec.native.touched;
         sec.wanted = std::move(wanted);
         if (!unchanged && !sec.placement->parked()) {
-            const Clock::time_point began = timing ? Clock::now() : Clock::time_point{};
+            DrawSplit split;
+            if (timing) split.began = Clock::now();
             const bool taken = sec.native.begin_frame(*renderer_);
             all_taken = all_taken && taken;
             WindowInput input = sec.native.input.take_input();
             input.now = Clock::now();
             input.text_input_active = ImGui::GetIO().WantTextInput;
             if (sec.wanted.draw) sec.wanted.draw(input);
-            Clock::time_point rendered{};
-            sec.native.end_frame(*renderer_, sec.wanted.background, false, timing ? &rendered : nullptr);
-            if (timing) timing->secondaries.push_back({sec.wanted.key, began, rendered, renderer_->finished(sec.native.window)});
+            sec.native.end_frame(*renderer_, sec.wanted.background, false, timing ? &split : nullptr);
+            if (timing) {
+                split.done = renderer_->finished(sec.native.window);
+                timing->secondaries.push_back({sec.wanted.key, split});
+            }
             sec.native.touched = !taken;
             sec.drawn_content = sec.wanted.content;
         }

@@ -221,7 +221,7 @@ private:
     void frame() {
         // Requests that are due are served by this frame; later ones stay.
         const auto started = Clock::now();
-        if (observer_) timing_.began = started;
+        if (observer_) timing_.began = timing_.main.began = started;
         // Only an area changed: the frame is laid out whole but drawn and shown only there.
         const std::optional<AreaBounds> only =
             schedule_.begin_frame(started, !screenshot_wanted_ && renderer_->can_present_part());
@@ -244,23 +244,27 @@ private:
         // which have no room in it, would ask for the next frame on every frame.
         const bool unseen = !shown(main_.window);
         if (!unseen && window_shows_next_frame()) request_repaint();
+        ImGui::Render();
+        if (observer_) timing_.main.laid_out = Clock::now();
+        if (input.close_requested) closing_ = true;
+        if (close_after_frame_) closing_ = true;
+        // The room's picture first: the audience window is drawn and shown before the desk.
+        if (!secondaries_->draw(desktop_->monitors(), desktop_->main_monitor(), observer_ ? &timing_ : nullptr)) {
+            keep_drawing();
+        }
+        make_main_current();
         std::optional<Screenshot> shot;
         if (unseen) {
-            ImGui::Render();
             screenshot_wanted_ = screenshot_wanted_ || capture;  // taken once it is shown again
         } else {
-            shot = main_.end_frame(*renderer_, WINDOW_BACKGROUND, capture, observer_ ? &timing_.main_rendered : nullptr, only);
+            shot = main_.draw_laid_out(*renderer_, WINDOW_BACKGROUND, capture,
+                                       observer_ ? &timing_.main : nullptr, only);
             if (observer_) timing_.main_areas = renderer_->main_areas_drawn();
         }
-        if (observer_) timing_.main_done = renderer_->finished(main_.window);
+        if (observer_) timing_.main.done = renderer_->finished(main_.window);
         if (shot) {
             pending_screenshot_ = std::move(shot);
             request_repaint();
-        }
-        if (input.close_requested) closing_ = true;
-        if (close_after_frame_) closing_ = true;
-        if (!secondaries_->draw(desktop_->monitors(), desktop_->main_monitor(), observer_ ? &timing_ : nullptr)) {
-            keep_drawing();
         }
         sync_one_swap();
         make_main_current();

@@ -22,10 +22,20 @@
 
 namespace pralune::platform {
 
-// When the pictures of one frame were finished, for measurements. A window is `rendered` once
-// the renderer has finished its picture (glFinish before the swap) and `done` once the swap
-// is done and the window system has taken the picture, so on a software renderer these are
-// the times at which the picture was really made and shown.
+// When the pictures of one frame were made, window by window, for measurements. With an
+// observer the renderer finishes (glFinish) after each step, so on a software renderer each
+// time is that at which the step was really done.
+struct DrawSplit {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    TimePoint began{};      // its GUI frame began
+    TimePoint laid_out{};   // its GUI laid out (ImGui::Render)
+    TimePoint drawing{};    // the renderer began on it
+    TimePoint cleared{};    // its background cleared
+    TimePoint drawn{};      // the GUI drawn over it
+    TimePoint presented{};  // the swap, or the copy of the areas drawn, returned
+    TimePoint done{};       // the window system has taken the picture (XSync)
+};
+
 struct FrameTiming {
     using TimePoint = std::chrono::steady_clock::time_point;
     struct KeyArrival {
@@ -33,18 +43,17 @@ struct FrameTiming {
         TimePoint arrived{};  // when the press came off the event queue
     };
     struct WindowDrawn {
-        std::string key;      // the secondary window's key
-        TimePoint began{};    // its GUI frame began
-        TimePoint rendered{};
-        TimePoint done{};
+        std::string key;  // the secondary window's key
+        DrawSplit split;
     };
     std::uint64_t frame = 0;              // counted from 1
     TimePoint began{};                    // the frame began: the main window's input was handed over
     std::vector<KeyArrival> keys;         // the presses handed to the main window in this frame
     std::optional<TimePoint> first_motion;  // the first pointer motion over the main window since the last frame
     TimePoint main_updated{};             // the application's update returned
-    TimePoint main_rendered{};
-    TimePoint main_done{};
+    // The main window's; its GUI frame began with the frame. The secondary windows are drawn
+    // between its laying out and its drawing.
+    DrawSplit main;
     // The main window was drawn and shown in this many areas alone (0: it changed nothing);
     // nothing: whole.
     std::optional<std::size_t> main_areas;

@@ -1,0 +1,147 @@
+#include "platform_window/opaque_copy.h"
+
+#include <GL/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform_window/opaque_image.h"
+
+// OpenGL 3.0, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
+extern "C" void glGenFramebuffers(GLsizei count, GLuint* framebuffers);
+extern "C" void glDeleteFramebuffers(GLsizei count, const GLuint* framebuffers);
+extern "C" void glBindFramebuffer(GLenum target, GLuint framebuffer);
+extern "C" void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
+extern "C" void glBlitFramebuffer(GLint src_x0, GLint src_y0, GLint src_x1, GLint src_y1, GLint dst_x0, GLint dst_y0,
+                                  GLint dst_x1, GLint dst_y1, GLbitfield mask, GLenum filter);
+constexpr GLenum READ_FRAMEBUFFER = 0x8CA8;
+constexpr GLenum COLOR_ATTACHMENT0 = 0x8CE0;
+
+namespace pralune::platform {
+
+namespace {
+
+// With the GUI renderer's state set (scissor test on, the window's framebuffer bound). A copy
+// of a part of one framebuffer into another of the same format, neither flipped nor scaled nor
+// scissored, is a copy of rows to a software renderer. The window's rows run from the top and
+// a texture's from its first row, so the copy is upright where OpenGL counts it upside down.
+void copy_now(const ImDrawList*, const ImDrawCmd* cmd) {
+    const auto& c = *static_cast<const OpaqueCopy*>(cmd->UserCallbackData);
+    GLuint source = 0;
+    glGenFramebuffers(1, &source);
+    glBindFramebuffer(READ_FRAMEBUFFER, source);
+    glFramebufferTexture2D(READ_FRAMEBUFFER, COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.texture, 0);
+    glDisable(GL_SCISSOR_TEST);
+    const int to_top = c.drawable_height - c.to_top;
+    glBlitFramebuffer(c.from_left, c.from_top, c.from_left + c.width, c.from_top + c.height, c.to_left, to_top,
+                      c.to_left + c.width, to_top - c.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &source);
+}
+
+bool whole(float v) { return v == std::floor(v); }
+
+// The copy an image command makes, where it is one: a quad with the texture's full extent
+// upright on whole pixels at its size, untinted.
+std::optional<OpaqueCopy> copy_of(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 offset, int drawable_height,
+                                  const std::function<std::optional<TextureSize>(unsigned)>& size_of) {
+    if (cmd.ElemCount != 6 || cmd.IdxOffset + 6 > static_cast<unsigned>(list.IdxBuffer.Size)) return std::nullopt;
+    ImVec2 lo(INFINITY, INFINITY), hi(-INFINITY, -INFINITY);
+    for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + 6; ++i) {
+        const unsigned at = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(i)];
+        if (at >= static_cast<unsigned>(list.VtxBuffer.Size)) return std::nullopt;
+        const ImDrawVert& v = list.VtxBuffer[static_cast<int>(at)];
+        if (v.col != IM_COL32_WHITE) return std::nullopt;
+        lo = ImVec2(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y));
+        hi = ImVec2(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y));
+    }
+    // Every corner takes its own corner of the texture.
+    for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + 6; ++i) {
+        const ImDrawVert& v = list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[static_cast<int>(i)])];
+        const float u = v.pos.x == lo.x ? 0.0f : 1.0f, w = v.pos.y == lo.y ? 0.0f : 1.0f;
+        if ((v.pos.x != lo.x && v.pos.x != hi.x) || (v.pos.y != lo.y && v.pos.y != hi.y) || v.uv.x != u || v.uv.y != w) {
+            return std::nullopt;
+        }
+    }
+    const float left = lo.x - offset.x, top = lo.y - offset.y, right = hi.x - offset.x, bottom = hi.y - offset.y;
+    if (!whole(left) || !whole(top) || !whole(right) || !whole(bottom)) return std::nullopt;
+    const auto texture = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
+    const auto size = size_of(texture);
+    if (!size || size->width != static_cast<int>(right - left) || size->height != static_cast<int>(bottom - top)) {
+        return std::nullopt;
+    }
+    // The part the GUI renderer's scissor lets through: it truncates the clip rectangle's
+    // figures toward zero, its bottom edge counted from the drawable's bottom.
+    const float min_x = cmd.ClipRect.x - offset.x, min_y = cmd.ClipRect.y - offset.y;
+    const float max_x = cmd.ClipRect.z - offset.x, max_y = cmd.ClipRect.w - offset.y;
+    const int clip_left = static_cast<int>(min_x);
+    const int clip_right = clip_left + static_cast<int>(max_x - min_x);
+    const int from_bottom = static_cast<int>(static_cast<float>(drawable_height) - max_y);
+    const int clip_bottom = drawable_height - from_bottom;
+    const int clip_top = clip_bottom - static_cast<int>(max_y - min_y);
+    const int x0 = std::max(static_cast<int>(left), clip_left), y0 = std::max(static_cast<int>(top), clip_top);
+    const int x1 = std::min(static_cast<int>(right), clip_right), y1 = std::min(static_cast<int>(bottom), clip_bottom);
+    OpaqueCopy copy;
+    copy.texture = texture;
+    copy.drawable_height = drawable_height;
+    copy.to_left = x0;
+    copy.to_top = y0;
+    copy.from_left = x0 - static_cast<int>(left);
+    copy.from_top = y0 - static_cast<int>(top);
+    copy.width = std::max(0, x1 - x0);
+    copy.height = std::max(0, y1 - y0);
+    return copy;
+}
+
+}  // namespace
+
+void copy_opaque_images(ImDrawData& data, int drawable_height,
+                        const std::function<std::optional<TextureSize>(unsigned)>& size_of,
+                        std::vector<OpaqueCopy>& copies) {
+    copies.clear();
+    if (data.FramebufferScale.x != 1.0f || data.FramebufferScale.y != 1.0f) return;
+    std::size_t commands = 0;
+    for (int n = 0; n < data.CmdListsCount; ++n) commands += static_cast<std::size_t>(data.CmdLists[n]->CmdBuffer.Size);
+    copies.reserve(commands);  // the callbacks point into it
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        ImDrawList& list = *data.CmdLists[n];
+        bool opaque = false;
+        for (ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback) {
+                if (begins_opaque_image(cmd)) opaque = true;
+                if (ends_opaque_image(cmd)) opaque = false;
+                continue;
+            }
+            if (!opaque) continue;
+            const auto copy = copy_of(list, cmd, data.DisplayPos, drawable_height, size_of);
+            if (!copy) continue;
+            copies.push_back(*copy);
+            cmd.UserCallback = &copy_now;
+            cmd.UserCallbackData = &copies.back();
+        }
+    }
+}
+
+std::vector<GlPixelRect> clear_around(const std::vector<OpaqueCopy>& copies, int width, int height) {
+    const auto largest = std::max_element(copies.begin(), copies.end(), [](const OpaqueCopy& a, const OpaqueCopy& b) {
+        return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;
+    });
+    if (largest == copies.end() || largest->width <= 0 || largest->height <= 0) return {{0, 0, width, height}};
+    // In OpenGL's pixels, from the bottom left.
+    const int left = std::clamp(largest->to_left, 0, width), right = std::clamp(largest->to_left + largest->width, 0, width);
+    const int top = std::clamp(height - largest->to_top, 0, height);
+    const int bottom = std::clamp(height - largest->to_top - largest->height, 0, height);
+    std::vector<GlPixelRect> bars;
+    const auto bar = [&](int x, int y, int w, int h) {
+        if (w > 0 && h > 0) bars.push_back({x, y, w, h});
+    };
+    bar(0, top, width, height - top);   // above
+    bar(0, 0, width, bottom);           // below
+    bar(0, bottom, left, top - bottom);  // left
+    bar(right, bottom, width - right, top - bottom);  // right
+    return bars;
+}
+
+}  // namespace pralune::platform

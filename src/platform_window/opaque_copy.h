@@ -1,0 +1,43 @@
+#pragma once
+// An opaque picture drawn at its own size on whole pixels (opaque_image.h) copied into the
+// frame rather than drawn as a textured quad: the same pixels, and on a software renderer a
+// straight copy of its rows, where a quad costs a shader run for every pixel. The GUI's draw
+// data keeps its shape up to the draw, so that the frame damage sees the picture as before.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform_window/gl_pixel_rect.h"
+
+struct ImDrawData;
+
+namespace pralune::platform {
+
+// The part of a texture copied, and where to, in pixels from the top left of each.
+struct OpaqueCopy {
+    unsigned texture = 0;
+    int from_left = 0, from_top = 0;
+    int to_left = 0, to_top = 0;
+    int width = 0, height = 0;
+    int drawable_height = 0;
+};
+
+struct TextureSize {
+    int width = 0, height = 0;
+};
+
+// After the draw data is cut to the areas drawn (area_clip.h), at a scale of one: each opaque
+// image command that lands on whole pixels at its texture's size is turned into a callback
+// that copies the part of it its clip rectangle shows. `size_of` gives a texture's size, nothing
+// for one that is not the renderer's. The copies live in `copies` until the draw data is drawn
+// (cleared here first).
+void copy_opaque_images(ImDrawData& data, int drawable_height,
+                        const std::function<std::optional<TextureSize>(unsigned)>& size_of,
+                        std::vector<OpaqueCopy>& copies);
+
+// What a frame of `width` x `height` must clear under the largest of `copies`, which covers
+// the rest with a picture: up to four bars around it; the whole drawable without copies.
+std::vector<GlPixelRect> clear_around(const std::vector<OpaqueCopy>& copies, int width, int height);
+
+}  // namespace pralune::platform
