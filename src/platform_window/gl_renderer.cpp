@@ -146,22 +146,27 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // A software renderer keeps a texture in the order it was given; in the window's order
-    // (blue first) an opaque picture's copy into the frame is a copy of its rows (opaque_copy.h).
-    // Only for pictures drawn at their size: llvmpipe samples a picture kept so with another
-    // rounding where it is scaled.
-    const bool blue_first = copy_opaque_ && scaling == TextureScaling::OneToOne;
+    // A software renderer keeps a texture in the order it was given. A large opaque picture
+    // made to be drawn at its size (the audience window's page) is kept in the window's order
+    // (blue first), where its copy into the frame is a copy of its rows (opaque_copy.h); it is
+    // always drawn so where it lands at its size on whole pixels. llvmpipe samples a texture
+    // kept so with another rounding: the smaller pictures stay as they were, drawn as quads.
+    const bool blue_first = copy_opaque_ && opaque && scaling == TextureScaling::OneToOne &&
+                            std::uint64_t(width) * height >= COPIED_PICTURE_PIXELS;
     if (blue_first) swap_red_and_blue(rgba);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                  blue_first ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (blue_first) (*copied_)[id] = TextureSize{static_cast<int>(width), static_cast<int>(height)};
     if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     const std::uint64_t generation = generations_->fresh(id);
     std::weak_ptr<TextureGenerations> book = generations_;
-    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [book](std::uint64_t tex) {
+    std::weak_ptr<CopiedPictures> copied = copied_;
+    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [book, copied](std::uint64_t tex) {
         // After the renderer is gone the texture went with it.
         const auto generations = book.lock();
         if (!generations) return;
         generations->forget(static_cast<std::uintptr_t>(tex));
+        if (const auto pictures = copied.lock()) pictures->erase(static_cast<unsigned>(tex));
         const GLuint gl_id = static_cast<GLuint>(tex);
         glDeleteTextures(1, &gl_id);
     }, generation, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
@@ -196,14 +201,10 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     std::vector<GlPixelRect> parts;
     if (areas) parts = clip_to_areas(data, *areas, h);
     copies_.clear();
-    if (copy_opaque_) {
-        copy_opaque_images(data, h, [](unsigned texture) -> std::optional<TextureSize> {
-            glBindTexture(GL_TEXTURE_2D, texture);
-            GLint width = 0, height = 0;
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-            if (width <= 0 || height <= 0) return std::nullopt;
-            return TextureSize{width, height};
+    if (!copied_->empty()) {
+        copy_opaque_images(data, h, [this](unsigned texture) -> std::optional<TextureSize> {
+            const auto found = copied_->find(texture);
+            return found == copied_->end() ? std::nullopt : std::optional<TextureSize>(found->second);
         }, copies_);
     }
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);

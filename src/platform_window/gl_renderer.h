@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,10 +70,13 @@ public:
     TextureHandle make_texture(std::string name, std::uint32_t width, std::uint32_t height,
                                std::vector<std::uint8_t> premultiplied_rgba, TextureScaling scaling);
 
-    // Opaque pictures drawn at their size are copied into the frame (opaque_copy.h), and new
-    // textures kept in the window's order for it: on from the start on a software renderer,
-    // where a copy costs far less than drawing the picture.
+    // Large opaque pictures made to be drawn at their size are kept in the window's order and
+    // copied into the frame (opaque_copy.h): on from the start on a software renderer, where a
+    // copy costs far less than drawing the picture. For the textures made from then on.
     void copy_opaque_pictures(bool on) { copy_opaque_ = on; }
+    // From this many pixels up (the audience window's page, not the desk's slides: measured on
+    // llvmpipe, a copy makes it finish what was drawn before, which costs more than a small quad).
+    static constexpr std::uint64_t COPIED_PICTURE_PIXELS = 512 * 1024;
     // Of the last frame drawn: the parts of opaque pictures it copied.
     std::size_t opaque_copies_drawn() const { return copies_.size(); }
     // How the main window's frames reach its window, made with the main context current; a
@@ -123,7 +127,10 @@ private:
     FrameDamage damage_;  // of the main window, where a part can be shown
     std::optional<std::size_t> main_areas_drawn_;
     unsigned full_level_sampler_ = 0;
-    bool copy_opaque_ = false;        // opaque pictures at their size copied into the frame
+    bool copy_opaque_ = false;  // large opaque pictures at their size copied into the frame
+    // The textures kept to be copied, by name.
+    using CopiedPictures = std::unordered_map<unsigned, TextureSize>;
+    std::shared_ptr<CopiedPictures> copied_ = std::make_shared<CopiedPictures>();
     std::vector<OpaqueCopy> copies_;  // of the frame being drawn
     SDL_Window* synced_window_ = nullptr;
     SDL_GLContext synced_gl_ = nullptr;

@@ -98,7 +98,7 @@ std::optional<OpaqueCopy> copy_of(const ImDrawList& list, const ImDrawCmd& cmd, 
 }  // namespace
 
 void copy_opaque_images(ImDrawData& data, int drawable_height,
-                        const std::function<std::optional<TextureSize>(unsigned)>& size_of,
+                        const std::function<std::optional<TextureSize>(unsigned)>& copied,
                         std::vector<OpaqueCopy>& copies) {
     copies.clear();
     if (data.FramebufferScale.x != 1.0f || data.FramebufferScale.y != 1.0f) return;
@@ -115,7 +115,7 @@ void copy_opaque_images(ImDrawData& data, int drawable_height,
                 continue;
             }
             if (!opaque) continue;
-            const auto copy = copy_of(list, cmd, data.DisplayPos, drawable_height, size_of);
+            const auto copy = copy_of(list, cmd, data.DisplayPos, drawable_height, copied);
             if (!copy) continue;
             copies.push_back(*copy);
             cmd.UserCallback = &copy_now;

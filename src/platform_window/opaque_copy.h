@@ -27,13 +27,12 @@ struct TextureSize {
     int width = 0, height = 0;
 };
 
-// After the draw data is cut to the areas drawn (area_clip.h), at a scale of one: each opaque
-// image command that lands on whole pixels at its texture's size is turned into a callback
-// that copies the part of it its clip rectangle shows. `size_of` gives a texture's size, nothing
-// for one that is not the renderer's. The copies live in `copies` until the draw data is drawn
-// (cleared here first).
+// At a scale of one: each opaque image command of a texture that `copied` gives the size of,
+// landing on whole pixels at that size, is turned into a callback that copies the part of it
+// its clip rectangle shows. The copies live in `copies` until the draw data is drawn (cleared
+// here first).
 void copy_opaque_images(ImDrawData& data, int drawable_height,
-                        const std::function<std::optional<TextureSize>(unsigned)>& size_of,
+                        const std::function<std::optional<TextureSize>(unsigned)>& copied,
                         std::vector<OpaqueCopy>& copies);
 
 // What a frame of `width` x `height` must clear under the largest of `copies`, which covers

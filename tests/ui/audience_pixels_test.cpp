@@ -1,6 +1,7 @@
 // The audience window's pixels are the same whether its opaque pictures are copied into the
 // frame or drawn as textured quads by the GUI's renderer: for a page, a page with pen strokes,
-// the laser, black, white and the logo, and for a picture cut by a clip rectangle.
+// the laser, black, white and the logo, and for pictures cut by a clip rectangle, small or
+// scaled.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -119,28 +120,40 @@ TEST(AudiencePixels, CopiedPicturesShowTheSamePixelsAsDrawnOnes) {
         EXPECT_EQ(pixels_apart(drawn[0].shot, drawn[1].shot), 0u);
     }
 
-    // A picture at its size that a clip rectangle cuts, and one a pixel off its size.
-    for (const int size_off : {0, 1}) {
-        SCOPED_TRACE(size_off ? "one pixel larger than its texture" : "cut by a clip rectangle");
+    // Other pictures: one at its size that a clip rectangle cuts, a small one at its size (the
+    // desk's slides, drawn as quads from the same storage) and one a pixel off its size.
+    struct Picture {
+        const char* name;
+        int width, height, size_off;
+        bool copies;
+    };
+    const std::vector<Picture> pictures = {
+        {"cut by a clip rectangle", 1200, 1000, 0, true},
+        {"small, at its size", 572, 323, 0, false},
+        {"one pixel larger than its texture", 640, 480, 1, false},
+    };
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
         std::vector<Drawn> drawn;
         for (const bool copy : {false, true}) {
             rig.renderer().copy_opaque_pictures(copy);
             // A picture made to be drawn at its size is kept in the window's order where copies
             // are on; drawn larger, a software renderer samples it with another rounding.
-            const auto scaling = size_off ? platform::TextureScaling::Mipmapped : platform::TextureScaling::OneToOne;
-            const auto picture = rig.renderer().make_texture("picture", 640, 480, busy_picture(640, 480), scaling);
+            const auto scaling = p.size_off ? platform::TextureScaling::Mipmapped : platform::TextureScaling::OneToOne;
+            const auto picture =
+                rig.renderer().make_texture("picture", p.width, p.height, busy_picture(p.width, p.height), scaling);
             drawn.push_back(draw_frame(rig, {27, 27, 27}, [&] {
                 ImGui::SetNextWindowPos(ImVec2(0, 0));
                 ImGui::SetNextWindowSize(ImVec2(WIDTH, HEIGHT));
                 ImGui::Begin("cut", nullptr, ImGuiWindowFlags_NoDecoration);
-                ImGui::PushClipRect(ImVec2(100.5f, 90), ImVec2(500, 431.7f), true);
-                ImGui::SetCursorScreenPos(ImVec2(37, 41));
-                platform::opaque_image(*picture, ImVec2(640.0f + size_off, 480.0f + size_off), true);
+                ImGui::PushClipRect(ImVec2(10.5f, 9), ImVec2(1190, 981.7f), true);
+                ImGui::SetCursorScreenPos(ImVec2(7, 11));
+                platform::opaque_image(*picture, ImVec2(float(p.width + p.size_off), float(p.height + p.size_off)), true);
                 ImGui::PopClipRect();
                 ImGui::End();
             }));
         }
-        EXPECT_EQ(drawn[1].copies > 0, size_off == 0);
+        EXPECT_EQ(drawn[1].copies > 0, p.copies);
         EXPECT_EQ(pixels_apart(drawn[0].shot, drawn[1].shot), 0u);
     }
 }
