@@ -23,9 +23,9 @@ AreaBounds vertex_box(const ImDrawList& list, const ImDrawCmd& cmd) {
     return {std::floor(box.left) - 1, std::floor(box.top) - 1, std::ceil(box.right) + 1, std::ceil(box.bottom) + 1};
 }
 
-// The box, in points, that the GUI's GL back end scissors for `clip` when it draws the whole
-// frame: it truncates each figure toward zero. A part of the frame cut from this box draws
-// the same pixels as the whole frame does there. At a scale of one (FrameDamage::plan).
+}  // namespace
+
+// A part of the frame cut from this box draws the same pixels as the whole frame does there.
 AreaBounds scissored_box(const ImVec4& clip, ImVec2 offset, int drawable_height) {
     const float min_x = clip.x - offset.x, min_y = clip.y - offset.y;
     const float max_x = clip.z - offset.x, max_y = clip.w - offset.y;
@@ -35,8 +35,6 @@ AreaBounds scissored_box(const ImVec4& clip, ImVec2 offset, int drawable_height)
     return {static_cast<float>(x) + offset.x, static_cast<float>(drawable_height - y - height) + offset.y,
             static_cast<float>(x + width) + offset.x, static_cast<float>(drawable_height - y) + offset.y};
 }
-
-}  // namespace
 
 std::vector<GlPixelRect> clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas, int drawable_height) {
     const ImVec2 scale = data.FramebufferScale;

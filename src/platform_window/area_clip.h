@@ -8,6 +8,8 @@
 #include "platform_window/gl_pixel_rect.h"
 
 struct ImDrawData;
+struct ImVec2;
+struct ImVec4;
 
 namespace pralune::platform {
 
@@ -16,5 +18,10 @@ namespace pralune::platform {
 // renderer draws nothing outside them, nothing twice, and inside them the pixels the whole
 // frame draws; gives the areas in the drawable's pixels, origin bottom left.
 std::vector<GlPixelRect> clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas, int drawable_height);
+
+// The box, in points, that the GUI's GL back end scissors for `clip` when it draws the whole
+// frame: it truncates each figure toward zero, the bottom edge counted from the drawable's
+// bottom. At a scale of one, `offset` the draw data's display position.
+AreaBounds scissored_box(const ImVec4& clip, ImVec2 offset, int drawable_height);
 
 }  // namespace pralune::platform

@@ -8,12 +8,6 @@
 
 namespace pralune::platform {
 
-namespace {
-
-bool shown(SDL_Window* window) { return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0; }
-
-}  // namespace
-
 DesktopWatch::DesktopWatch(NativeWindow& main) : main_(&main), hub_(main.window) {
     hub_.watch_keyboard(main.x11);
     refresh_monitors(nullptr);
@@ -73,7 +67,7 @@ bool DesktopWatch::follow(SecondaryWindows& secondaries, Clock::time_point now) 
     secondaries.tend(hub_.take_window_manager_change(), now);
     // The main window takes the keyboard back from a player's window (keyboard_keeper.h); not
     // while it is minimised or hidden: a window manager would show it to give it the keyboard.
-    if (keyboard_keeper_.look_due(hub_.take_keyboard_change()) && shown(main_->window)) {
+    if (keyboard_keeper_.look_due(hub_.take_keyboard_change()) && main_->shown()) {
         const auto owner = keyboard_owner_pid(*x11());
         if (!owner) log_warn("[pralune::window] " + owner.error());
         if (owner && keyboard_keeper_.take_back(*owner, now)) {

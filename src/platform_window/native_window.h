@@ -33,6 +33,8 @@ struct NativeWindow {
     // Something happened to the window since its last drawn frame.
     bool touched = true;
 
+    // Neither minimised nor hidden.
+    bool shown() const { return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0; }
     // A GL context of the renderer's for the window; false when none could be made.
     bool open_gl(GlRenderer& renderer);
     // Its GUI context and the GUI's back ends; the GUI context is current afterwards.

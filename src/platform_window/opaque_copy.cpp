@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform_window/area_clip.h"
 #include "platform_window/opaque_image.h"
 
 // OpenGL 3.0, exported by the system's libGL; GL/gl.h declares only the 1.x calls.
@@ -72,15 +73,10 @@ std::optional<OpaqueCopy> copy_of(const ImDrawList& list, const ImDrawCmd& cmd, 
     if (!size || size->width != static_cast<int>(right - left) || size->height != static_cast<int>(bottom - top)) {
         return std::nullopt;
     }
-    // The part the GUI renderer's scissor lets through: it truncates the clip rectangle's
-    // figures toward zero, its bottom edge counted from the drawable's bottom.
-    const float min_x = cmd.ClipRect.x - offset.x, min_y = cmd.ClipRect.y - offset.y;
-    const float max_x = cmd.ClipRect.z - offset.x, max_y = cmd.ClipRect.w - offset.y;
-    const int clip_left = static_cast<int>(min_x);
-    const int clip_right = clip_left + static_cast<int>(max_x - min_x);
-    const int from_bottom = static_cast<int>(static_cast<float>(drawable_height) - max_y);
-    const int clip_bottom = drawable_height - from_bottom;
-    const int clip_top = clip_bottom - static_cast<int>(max_y - min_y);
+    // The part the GUI renderer's scissor lets through.
+    const AreaBounds clip = scissored_box(cmd.ClipRect, offset, drawable_height);
+    const int clip_left = static_cast<int>(clip.left - offset.x), clip_top = static_cast<int>(clip.top - offset.y);
+    const int clip_right = static_cast<int>(clip.right - offset.x), clip_bottom = static_cast<int>(clip.bottom - offset.y);
     const int x0 = std::max(static_cast<int>(left), clip_left), y0 = std::max(static_cast<int>(top), clip_top);
     const int x1 = std::min(static_cast<int>(right), clip_right), y1 = std::min(static_cast<int>(bottom), clip_bottom);
     OpaqueCopy copy;

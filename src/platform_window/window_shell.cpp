@@ -242,7 +242,7 @@ private:
         if (observer_) timing_.main_updated = Clock::now();
         // A minimised or hidden window shows nothing: it is not drawn, and the GUI's windows,
         // which have no room in it, would ask for the next frame on every frame.
-        const bool unseen = !shown(main_.window);
+        const bool unseen = !main_.shown();
         if (!unseen && window_shows_next_frame()) request_repaint();
         ImGui::Render();
         if (observer_) timing_.main.laid_out = Clock::now();
@@ -270,10 +270,6 @@ private:
         make_main_current();
         schedule_.end_frame(started, Clock::now(), renderer_->take_synced_swap(), synced_refresh_period());
         if (observer_) report_timing();
-    }
-
-    static bool shown(SDL_Window* window) {
-        return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
     }
 
     // One swap a frame waits for the vertical blank: the audience window's while it is shown,
