@@ -13,6 +13,7 @@ constexpr GLenum GL_MINOR_VERSION_QUERY = 0x821C;
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform_window/area_clip.h"
@@ -24,6 +25,20 @@ namespace {
 
 void swap_red_and_blue(std::span<std::uint8_t> rgba) {
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+}
+
+// An opaque picture's pixels into one kept blue first: each pixel's word with red and blue
+// swapped, whole words, which the compiler makes a vector loop of.
+void copy_blue_first(std::span<const std::uint8_t> rgba, std::span<std::uint8_t> bgra) {
+    const std::size_t pixels = std::min(rgba.size(), bgra.size()) / 4;
+    const std::uint8_t* from = rgba.data();
+    std::uint8_t* to = bgra.data();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, from + i * 4, 4);
+        p = (p & 0x0000ff00u) | (p >> 16 & 0xffu) | (p & 0xffu) << 16 | 0xff000000u;
+        std::memcpy(to + i * 4, &p, 4);
+    }
 }
 
 std::string gl_string(GLenum name) {
@@ -96,10 +111,14 @@ std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Wi
     if (!gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
     make_current(window, gl);
     ask_swap_interval(0);
+    if (shm_.usable()) {
+        if (const XWindowId x = x11_window_of(window)) shm_windows_[window] = std::make_unique<ShmWindow>(shm_, x);
+    }
     return gl;
 }
 
 void GlRenderer::delete_window_context(SDL_Window* window, SDL_GLContext gl) {
+    shm_windows_.erase(window);
     if (gl == synced_gl_) {
         synced_window_ = nullptr;
         synced_gl_ = nullptr;
@@ -151,12 +170,27 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     // (blue first), where its copy into the frame is a copy of its rows (opaque_copy.h); it is
     // always drawn so where it lands at its size on whole pixels. llvmpipe samples a texture
     // kept so with another rounding: the smaller pictures stay as they were, drawn as quads.
+    // Where the X server takes shared pictures, such a picture is kept there alone until a GL
+    // frame draws it: one copy of its pixels, as before.
     const bool blue_first = copy_opaque_ && opaque && scaling == TextureScaling::OneToOne &&
                             std::uint64_t(width) * height >= COPIED_PICTURE_PIXELS;
-    if (blue_first) swap_red_and_blue(rgba);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 blue_first ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    if (blue_first) (*copied_)[id] = TextureSize{static_cast<int>(width), static_cast<int>(height)};
+    std::unique_ptr<ShmPicture> shared;
+    if (blue_first && shm_.usable()) {
+        auto made = ShmPicture::make(shm_, static_cast<int>(width), static_cast<int>(height));
+        if (made) shared = std::move(*made);
+    }
+    if (shared) {
+        copy_blue_first(rgba, shared->pixels());
+    } else {
+        if (blue_first) swap_red_and_blue(rgba);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                     blue_first ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    if (blue_first) {
+        const bool in_texture = !shared;
+        (*copied_)[id] = CopiedPicture{TextureSize{static_cast<int>(width), static_cast<int>(height)}, std::move(shared),
+                                       in_texture};
+    }
     if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
     const std::uint64_t generation = generations_->fresh(id);
     std::weak_ptr<TextureGenerations> book = generations_;
@@ -204,9 +238,17 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     if (!copied_->empty()) {
         copy_opaque_images(data, h, [this](unsigned texture) -> std::optional<TextureSize> {
             const auto found = copied_->find(texture);
-            return found == copied_->end() ? std::nullopt : std::optional<TextureSize>(found->second);
+            return found == copied_->end() ? std::nullopt : std::optional<TextureSize>(found->second.size);
         }, copies_);
     }
+    put_directly_ = !capture && window != main_window_ && put_frame(window, data, background, w, h);
+    if (put_directly_) {
+        step_done(&DrawSplit::cleared);
+        step_done(&DrawSplit::drawn);
+        step_done(&DrawSplit::presented);
+        return std::nullopt;
+    }
+    fill_textures_of(data, window != main_window_);
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
     if (areas) {
         glEnable(GL_SCISSOR_TEST);
@@ -241,6 +283,46 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     }
     step_done(&DrawSplit::presented);
     return shot;
+}
+
+bool GlRenderer::put_frame(SDL_Window* window, const ImDrawData& data, std::array<std::uint8_t, 3> background, int width,
+                           int height) {
+    if (copies_.empty()) return false;
+    const auto target = shm_windows_.find(window);
+    if (target == shm_windows_.end()) return false;
+    for (const OpaqueCopy& copy : copies_) {
+        const auto found = copied_->find(copy.texture);
+        if (found == copied_->end() || !found->second.shared) return false;
+    }
+    if (!only_opaque_copies(data)) return false;
+    ShmWindow& into = *target->second;
+    std::vector<WindowPixelRect> bars;
+    for (const GlPixelRect& bar : clear_around(copies_, width, height)) {
+        bars.push_back({bar.x, height - bar.y - bar.height, bar.width, bar.height});
+    }
+    into.fill(bars, background[0], background[1], background[2]);
+    for (const OpaqueCopy& copy : copies_) {
+        into.put(*copied_->at(copy.texture).shared, copy.from_left, copy.from_top,
+                 {copy.to_left, copy.to_top, copy.width, copy.height});
+    }
+    into.flush();
+    return true;
+}
+
+void GlRenderer::fill_textures_of(const ImDrawData& data, bool keep_shared) {
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        for (const ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+            const auto found = copied_->find(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(cmd.TextureId)));
+            if (found == copied_->end() || found->second.in_texture || !found->second.shared) continue;
+            CopiedPicture& picture = found->second;
+            glBindTexture(GL_TEXTURE_2D, found->first);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.size.width, picture.size.height, 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, picture.shared->pixels().data());
+            picture.in_texture = true;
+            if (!keep_shared) picture.shared.reset();
+        }
+    }
 }
 
 void GlRenderer::window_changed(SDL_Window* window) {

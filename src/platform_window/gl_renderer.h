@@ -22,6 +22,7 @@
 #include "platform_window/frame_schedule.h"
 #include "platform_window/glx_present.h"
 #include "platform_window/opaque_copy.h"
+#include "platform_window/shm_picture.h"
 #include "platform_window/texture_generations.h"
 #include "platform_window/window_shell.h"
 
@@ -79,6 +80,14 @@ public:
     static constexpr std::uint64_t COPIED_PICTURE_PIXELS = 512 * 1024;
     // Of the last frame drawn: the parts of opaque pictures it copied.
     std::size_t opaque_copies_drawn() const { return copies_.size(); }
+    // Where the X server takes pictures from shared memory (shm_picture.h), a large picture kept
+    // to be copied is kept there instead, and a frame of another window than the main one that
+    // is such pictures alone over its background is put into its window with no GL frame. Its
+    // texture is filled the first time a GL frame draws it. For the textures and windows made
+    // from then on.
+    void share_pictures_with(ShmDisplay display) { shm_ = display; }
+    // Whether the last frame drawn was put into its window that way.
+    bool put_directly() const { return put_directly_; }
     // How the main window's frames reach its window, made with the main context current; a
     // renderer without one swaps every frame whole and waits for nothing.
     void present_with(GlxPresent present) { present_ = present; }
@@ -128,10 +137,25 @@ private:
     std::optional<std::size_t> main_areas_drawn_;
     unsigned full_level_sampler_ = 0;
     bool copy_opaque_ = false;  // large opaque pictures at their size copied into the frame
-    // The textures kept to be copied, by name.
-    using CopiedPictures = std::unordered_map<unsigned, TextureSize>;
+    // Fills the textures of the shared pictures a GL frame is about to draw; those the main
+    // window draws need their shared picture no more.
+    void fill_textures_of(const ImDrawData& data, bool keep_shared);
+    // The frame put into `window`'s window with no GL frame, where it can be (share_pictures_with).
+    bool put_frame(SDL_Window* window, const ImDrawData& data, std::array<std::uint8_t, 3> background, int width,
+                   int height);
+
+    // A texture kept to be copied: its size, and its picture while it is kept shared.
+    struct CopiedPicture {
+        TextureSize size;
+        std::unique_ptr<ShmPicture> shared;
+        bool in_texture = true;  // the texture holds the picture
+    };
+    using CopiedPictures = std::unordered_map<unsigned, CopiedPicture>;
     std::shared_ptr<CopiedPictures> copied_ = std::make_shared<CopiedPictures>();
     std::vector<OpaqueCopy> copies_;  // of the frame being drawn
+    ShmDisplay shm_;
+    std::unordered_map<SDL_Window*, std::unique_ptr<ShmWindow>> shm_windows_;  // of the other windows
+    bool put_directly_ = false;
     SDL_Window* synced_window_ = nullptr;
     SDL_GLContext synced_gl_ = nullptr;
     bool swap_control_ = false;  // the synced window's swaps really wait

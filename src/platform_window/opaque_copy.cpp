@@ -120,6 +120,26 @@ void copy_opaque_images(ImDrawData& data, int drawable_height,
     }
 }
 
+bool is_opaque_copy(const ImDrawCmd& cmd) { return cmd.UserCallback == &copy_now; }
+
+bool only_opaque_copies(const ImDrawData& data) {
+    bool any = false;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        for (const ImDrawCmd& cmd : data.CmdLists[n]->CmdBuffer) {
+            if (is_opaque_copy(cmd)) {
+                any = true;
+            } else if (cmd.UserCallback) {
+                if (!begins_opaque_image(cmd) && !ends_opaque_image(cmd) && cmd.UserCallback != ImDrawCallback_ResetRenderState) {
+                    return false;
+                }
+            } else if (cmd.ElemCount > 0) {
+                return false;
+            }
+        }
+    }
+    return any;
+}
+
 std::vector<GlPixelRect> clear_around(const std::vector<OpaqueCopy>& copies, int width, int height) {
     const auto largest = std::max_element(copies.begin(), copies.end(), [](const OpaqueCopy& a, const OpaqueCopy& b) {
         return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;

@@ -11,6 +11,7 @@
 #include "platform_window/gl_pixel_rect.h"
 
 struct ImDrawData;
+struct ImDrawCmd;
 
 namespace pralune::platform {
 
@@ -34,6 +35,13 @@ struct TextureSize {
 void copy_opaque_images(ImDrawData& data, int drawable_height,
                         const std::function<std::optional<TextureSize>(unsigned)>& copied,
                         std::vector<OpaqueCopy>& copies);
+
+// Whether `cmd` is one of the copies copy_opaque_images() made.
+bool is_opaque_copy(const ImDrawCmd& cmd);
+
+// Whether, after copy_opaque_images(), the frame is its copies alone over its background: no
+// command draws anything else.
+bool only_opaque_copies(const ImDrawData& data);
 
 // What a frame of `width` x `height` must clear under the largest of `copies`, which covers
 // the rest with a picture: up to four bars around it; the whole drawable without copies.

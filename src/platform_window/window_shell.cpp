@@ -88,7 +88,10 @@ public:
         if (auto made = main_.open_gui(*renderer_); !made) return made;
         desktop_.emplace(main_);
         make_main_current();
-        if (const X11State* x = desktop_->x11()) renderer_->present_with(GlxPresent::for_window(*x, main_.x11));
+        if (const X11State* x = desktop_->x11()) {
+            renderer_->present_with(GlxPresent::for_window(*x, main_.x11));
+            renderer_->share_pictures_with(ShmDisplay::of(*x));
+        }
         secondaries_.emplace(*renderer_, desktop_->hub());
         return {};
     }

@@ -1,7 +1,7 @@
 // The audience window's pixels are the same whether its opaque pictures are copied into the
-// frame or drawn as textured quads by the GUI's renderer: for a page, a page with pen strokes,
-// the laser, black, white and the logo, and for pictures cut by a clip rectangle, small or
-// scaled.
+// frame, put straight into the window by the X server or drawn as textured quads by the GUI's
+// renderer: for a page, a page with pen strokes, the laser, black, white and the logo, and for
+// pictures cut by a clip rectangle, small or scaled.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 #include "ui/audience_window.h"
 #include "ui/colors.h"
 #include "window_rig.h"
+
+// After every other header: Xlib's macros (None, Bool, Status) would break them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace pralune::test {
 namespace {
@@ -73,32 +78,49 @@ std::size_t pixels_apart(const platform::Screenshot& a, const platform::Screensh
     return apart;
 }
 
-TEST(AudiencePixels, CopiedPicturesShowTheSamePixelsAsDrawnOnes) {
-    PrivateDisplay display;
-    if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
-    ScopedEnv on_display("DISPLAY", display.name().c_str());
-    ScopedEnv glx("SDL_VIDEO_X11_FORCE_EGL", "0");
-    RendererRig rig(WIDTH, HEIGHT);
-    ASSERT_EQ(rig.failure(), "");
+struct ViewCase {
+    const char* name;
+    std::function<void(ui::AudienceView&)> set;
+    bool copies;  // the picture is copied where copies are on
+    bool put;     // and put straight into a window where the X server takes shared pictures
+};
 
+std::vector<ViewCase> view_cases() {
     const std::vector<PenStroke> strokes = {PenStroke{{{0.1f, 0.2f}, {0.4f, 0.25f}, {0.45f, 0.6f}}}};
     const std::vector<SlidePoint> live = {{0.6f, 0.8f}, {0.9f, 0.7f}};
-    struct Case {
-        const char* name;
-        std::function<void(ui::AudienceView&)> set;
-        bool copies;  // the picture is copied where copies are on
+    return {
+        {"page", [](ui::AudienceView&) {}, true, true},
+        {"page with pen strokes", [=](ui::AudienceView& v) { v.strokes = strokes; v.current_stroke = live; }, true, false},
+        {"laser", [](ui::AudienceView& v) { v.laser = SlidePoint{0.5f, 0.5f}; }, true, false},
+        {"laser at the page's edge", [](ui::AudienceView& v) { v.laser = SlidePoint{0.0f, 1.0f}; }, true, false},
+        {"black", [](ui::AudienceView& v) { v.black = true; }, false, false},
+        {"white", [](ui::AudienceView& v) { v.white = true; }, false, false},
+        {"logo", [](ui::AudienceView& v) { v.logo = true; }, false, false},
     };
-    const std::vector<Case> cases = {
-        {"page", [](ui::AudienceView&) {}, true},
-        {"page with pen strokes", [&](ui::AudienceView& v) { v.strokes = strokes; v.current_stroke = live; }, true},
-        {"laser", [](ui::AudienceView& v) { v.laser = SlidePoint{0.5f, 0.5f}; }, true},
-        {"laser at the page's edge", [](ui::AudienceView& v) { v.laser = SlidePoint{0.0f, 1.0f}; }, true},
-        {"black", [](ui::AudienceView& v) { v.black = true; }, false},
-        {"white", [](ui::AudienceView& v) { v.white = true; }, false},
-        {"logo", [](ui::AudienceView& v) { v.logo = true; }, false},
-    };
+}
+
+// The renderer's window on a display of its own, the room's size.
+class AudiencePixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display_.ready()) GTEST_SKIP() << "Xvfb is not available";
+        on_display_.emplace("DISPLAY", display_.name().c_str());
+        glx_.emplace("SDL_VIDEO_X11_FORCE_EGL", "0");
+        rig_.emplace(WIDTH, HEIGHT);
+        ASSERT_EQ(rig_->failure(), "");
+    }
+
+    PrivateDisplay display_;
+    std::optional<ScopedEnv> on_display_, glx_;
+    std::optional<RendererRig> rig_;
+};
+
+TEST_F(AudiencePixels, CopiedPicturesShowTheSamePixelsAsDrawnOnes) {
+    RendererRig& rig = *rig_;
+
+    const std::vector<ViewCase> cases = view_cases();
     // Each case drawn the GUI renderer's way, then copied; the textures made anew for each.
-    for (const Case& c : cases) {
+    for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Drawn> drawn;
         for (const bool copy : {false, true}) {
@@ -156,6 +178,116 @@ TEST(AudiencePixels, CopiedPicturesShowTheSamePixelsAsDrawnOnes) {
         EXPECT_EQ(drawn[1].copies > 0, p.copies);
         EXPECT_EQ(pixels_apart(drawn[0].shot, drawn[1].shot), 0u);
     }
+}
+
+
+// A window's pixels as the X server shows them.
+platform::Screenshot on_screen(Display* display, Window window, int width, int height) {
+    XSync(display, False);
+    platform::Screenshot shot;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = static_cast<std::uint32_t>(width);
+    shot.height = static_cast<std::uint32_t>(height);
+    shot.rgba.reserve(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.rgba.insert(shot.rgba.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), 255});
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+// The room's window as the X server shows it, where pictures are shared with the server: a page
+// alone put straight into the window, the rest drawn by GL from textures filled when first
+// drawn, each the pixels the GUI renderer's quads give. Frames alternate between the two ways
+// and between two pages, so that a page put again after a GL frame, or after another page,
+// shows too.
+TEST_F(AudiencePixels, PicturesPutIntoTheWindowShowTheSamePixelsOnTheScreen) {
+    RendererRig& rig = *rig_;
+    GlRenderer& renderer = rig.renderer();
+    const auto x = platform::X11State::of(rig.window());
+    ASSERT_TRUE(x);
+    const platform::ShmDisplay shared = platform::ShmDisplay::of(*x);
+    if (!shared.usable()) GTEST_SKIP() << "the X server takes no shared pictures";
+
+    // What the GUI renderer's quads give, on the main window, read back.
+    const auto view_of = [&](const ViewCase& c, const platform::TextureHandle& page, const platform::TextureHandle& logo) {
+        ui::AudienceView view;
+        view.page_texture = page;
+        view.logo_texture = logo;
+        c.set(view);
+        return view;
+    };
+    const auto fill_of = [](const ui::AudienceView& v) {
+        const ui::Rgba fill = ui::audience_fill(v);
+        return std::array<std::uint8_t, 3>{fill.r, fill.g, fill.b};
+    };
+    const auto pages = [&](int seed_shift) {
+        auto rgba = busy_picture(PAGE_WIDTH, PAGE_HEIGHT);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i + 1] = std::uint8_t(rgba[i + 1] + seed_shift);
+        return rgba;
+    };
+    const std::vector<ViewCase> cases = view_cases();
+    renderer.copy_opaque_pictures(false);
+    std::vector<platform::Screenshot> expected[2];
+    for (int page = 0; page < 2; ++page) {
+        const auto texture = renderer.make_texture("page", PAGE_WIDTH, PAGE_HEIGHT, pages(page * 77),
+                                                   platform::TextureScaling::OneToOne);
+        const auto logo = renderer.make_texture("logo", 300, 300, busy_picture(300, 300), platform::TextureScaling::Mipmapped);
+        for (const ViewCase& c : cases) {
+            const ui::AudienceView view = view_of(c, texture, logo);
+            platform::WindowInput input;
+            expected[page].push_back(draw_frame(rig, fill_of(view), [&] { ui::audience_viewport_ui(view, input); }).shot);
+        }
+    }
+
+    // The room's window over the main one, its pictures shared.
+    renderer.copy_opaque_pictures(true);
+    renderer.share_pictures_with(shared);
+    SDL_Window* room = SDL_CreateWindow("Room", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(room, nullptr);
+    auto gl = renderer.make_window_context(room);
+    ASSERT_TRUE(gl) << gl.error();
+    const Window room_x = platform::x11_window_of(room);
+    for (XWindowAttributes a{}; XGetWindowAttributes(x->display, room_x, &a) && a.map_state != IsViewable;) {
+        XSync(x->display, False);
+        SDL_PumpEvents();
+    }
+    platform::TextureHandle textures[2];
+    for (int page = 0; page < 2; ++page) {
+        textures[page] = renderer.make_texture("page", PAGE_WIDTH, PAGE_HEIGHT, pages(page * 77),
+                                               platform::TextureScaling::OneToOne);
+    }
+    const auto logo = renderer.make_texture("logo", 300, 300, busy_picture(300, 300), platform::TextureScaling::Mipmapped);
+    // Page 0 put, page 0 drawn with strokes, page 1 put, page 0 put again, ...
+    for (const int page : {0, 1, 0}) {
+        for (const ViewCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", page " + std::to_string(page));
+            const ui::AudienceView view = view_of(c, textures[page], logo);
+            platform::WindowInput input;
+            renderer.make_current(room, *gl);
+            // A magenta frame first leaves visible whatever the frame does not draw.
+            for (const bool magenta : {true, false}) {
+                ImGui_ImplOpenGL3_NewFrame();
+                ImGui_ImplSDL2_NewFrame();
+                ImGui::NewFrame();
+                if (!magenta) ui::audience_viewport_ui(view, input);
+                ImGui::Render();
+                renderer.draw(room, *ImGui::GetDrawData(), magenta ? std::array<std::uint8_t, 3>{255, 0, 255} : fill_of(view),
+                              false);
+            }
+            EXPECT_EQ(renderer.put_directly(), c.put);
+            renderer.finished(room);
+            const platform::Screenshot seen = on_screen(x->display, room_x, WIDTH, HEIGHT);
+            ASSERT_EQ(seen.width, static_cast<std::uint32_t>(WIDTH));
+            EXPECT_EQ(pixels_apart(expected[page][std::size_t(&c - cases.data())], seen), 0u);
+        }
+    }
+    renderer.delete_window_context(room, *gl);
+    SDL_DestroyWindow(room);
 }
 
 }  // namespace
