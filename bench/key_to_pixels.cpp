@@ -5,8 +5,8 @@
 // GL), build/pralune presents a deck of A4 pages, each a flat colour of its own, full screen on
 // monitor 2 while its main window keeps the keyboard. Right and Left go to the main window
 // through XTest; from the moment a key is sent, a probe on its own X connection reads two
-// 16 x 16 patches of the root window every 2 ms (XGetImage): the projector's centre and the
-// centre of the main window's current slide. A turn's time for a window is the first poll
+// 16 x 16 patches of the root window every 2 ms (XGetImage): the centre of the main window's
+// current slide, then the projector's centre. A turn's time for a window is the first poll
 // whose patch differs from the one before the key; both patches of a poll share one time, so
 // a projector and a desk seen to change in the same poll count as the projector no later.
 // Then the turn waits until both patches have stayed the same for 250 ms.
@@ -231,8 +231,11 @@ public:
         for (int poll = 1;; ++poll) {
             if (STOP) return std::unexpected("interrupted");
             std::this_thread::sleep_until(sent + poll * POLL);
+            // The desk's patch first: a poll then counts the desk as changed before the
+            // projector only where it really was. Read the other way, a projector and a desk that
+            // change between the two reads would show the desk first.
             Patch now[2];
-            for (int i = 0; i < 2; ++i) {
+            for (const int i : {1, 0}) {
                 auto seen = read(spots[i]);
                 if (!seen) return std::unexpected(seen.error());
                 now[i] = std::move(*seen);

@@ -186,6 +186,15 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      blue_first ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
+    // A smaller one is kept shared as well (share_pictures_with).
+    if (!blue_first && copy_opaque_ && opaque && scaling == TextureScaling::OneToOne && main_shm_ &&
+        std::uint64_t(width) * height >= SHARED_PICTURE_PIXELS) {
+        if (auto made = ShmPicture::make(shm_, static_cast<int>(width), static_cast<int>(height))) {
+            copy_blue_first(rgba, (*made)->pixels());
+            (*kept_shared_)[id] =
+                CopiedPicture{TextureSize{static_cast<int>(width), static_cast<int>(height)}, std::move(*made), true};
+        }
+    }
     if (blue_first) {
         const bool in_texture = !shared;
         (*copied_)[id] = CopiedPicture{TextureSize{static_cast<int>(width), static_cast<int>(height)}, std::move(shared),
@@ -195,12 +204,14 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     const std::uint64_t generation = generations_->fresh(id);
     std::weak_ptr<TextureGenerations> book = generations_;
     std::weak_ptr<CopiedPictures> copied = copied_;
-    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [book, copied](std::uint64_t tex) {
+    std::weak_ptr<CopiedPictures> kept = kept_shared_;
+    return std::make_shared<GuiTexture>(id, width, height, std::move(name), [book, copied, kept](std::uint64_t tex) {
         // After the renderer is gone the texture went with it.
         const auto generations = book.lock();
         if (!generations) return;
         generations->forget(static_cast<std::uintptr_t>(tex));
         if (const auto pictures = copied.lock()) pictures->erase(static_cast<unsigned>(tex));
+        if (const auto pictures = kept.lock()) pictures->erase(static_cast<unsigned>(tex));
         const GLuint gl_id = static_cast<GLuint>(tex);
         glDeleteTextures(1, &gl_id);
     }, generation, opaque ? std::optional<OpaqueDraw>(OpaqueDraw{full_level_sampler_}) : std::nullopt);
@@ -234,6 +245,11 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     }
     std::vector<GlPixelRect> parts;
     if (areas) parts = clip_to_areas(data, *areas, h);
+    // What shows a shared picture alone goes first, straight to the X server; the frame is still
+    // drawn whole in the back buffer, which later areas are copied from.
+    std::vector<std::optional<OpaqueCopy>> put_parts;
+    if (areas && main_shm_) put_parts = put_covered_parts(data, parts, h);
+    main_areas_put_ = static_cast<std::size_t>(std::count_if(put_parts.begin(), put_parts.end(), [](const auto& p) { return p.has_value(); }));
     copies_.clear();
     if (!copied_->empty()) {
         copy_opaque_images(data, h, [this](unsigned texture) -> std::optional<TextureSize> {
@@ -276,13 +292,51 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     if (capture && w > 0 && h > 0) shot = read_back(w, h);
     step_done(&DrawSplit::drawn);
     if (areas) {
-        for (const GlPixelRect& part : parts) present_.copy(part);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (put_parts.empty() || !put_parts[i]) {
+                present_.copy(parts[i]);
+                continue;
+            }
+            for (const GlPixelRect& rest : bars_around(*put_parts[i], parts[i], h)) present_.copy(rest);
+        }
     } else {
         SDL_GL_SwapWindow(window);
         if (window == synced_window_ && swap_control_) synced_swap_ = true;
     }
     step_done(&DrawSplit::presented);
     return shot;
+}
+
+void GlRenderer::share_pictures_with(ShmDisplay display) {
+    shm_ = display;
+    main_shm_.reset();
+    if (!shm_.usable()) return;
+    if (const XWindowId x = x11_window_of(main_window_)) main_shm_ = std::make_unique<ShmWindow>(shm_, x);
+}
+
+std::vector<std::optional<OpaqueCopy>> GlRenderer::put_covered_parts(const ImDrawData& data,
+                                                                      const std::vector<GlPixelRect>& parts, int height) {
+    if (kept_shared_->empty() && copied_->empty()) return {};
+    const auto shared_of = [this](unsigned texture) -> const ShmPicture* {
+        for (const auto* pictures : {kept_shared_.get(), copied_.get()}) {
+            const auto found = pictures->find(texture);
+            if (found != pictures->end() && found->second.shared) return found->second.shared.get();
+        }
+        return nullptr;
+    };
+    auto covering = pictures_covering(data, parts, height, [&](unsigned texture) -> std::optional<TextureSize> {
+        const ShmPicture* picture = shared_of(texture);
+        if (!picture) return std::nullopt;
+        return TextureSize{picture->width(), picture->height()};
+    });
+    bool any = false;
+    for (const auto& c : covering) {
+        if (!c) continue;
+        main_shm_->put(*shared_of(c->texture), c->from_left, c->from_top, {c->to_left, c->to_top, c->width, c->height});
+        any = true;
+    }
+    if (any) main_shm_->flush();
+    return covering;
 }
 
 bool GlRenderer::put_frame(SDL_Window* window, const ImDrawData& data, std::array<std::uint8_t, 3> background, int width,

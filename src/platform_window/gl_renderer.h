@@ -85,9 +85,17 @@ public:
     // is such pictures alone over its background is put into its window with no GL frame. Its
     // texture is filled the first time a GL frame draws it. For the textures and windows made
     // from then on.
-    void share_pictures_with(ShmDisplay display) { shm_ = display; }
+    // The smaller opaque pictures made to be drawn at their size (the desk's slides) are kept
+    // shared as well as in their texture: an area of the main window's frame that shows one of
+    // them alone is put into the window from it before the frame is drawn, and not copied from
+    // the frame. With the main context current.
+    void share_pictures_with(ShmDisplay display);
     // Whether the last frame drawn was put into its window that way.
     bool put_directly() const { return put_directly_; }
+    // Of the main window's last frame: the areas put from shared pictures.
+    std::size_t main_areas_put() const { return main_areas_put_; }
+    // From this many pixels up a smaller picture is kept shared too.
+    static constexpr std::uint64_t SHARED_PICTURE_PIXELS = 64 * 1024;
     // How the main window's frames reach its window, made with the main context current; a
     // renderer without one swaps every frame whole and waits for nothing.
     void present_with(GlxPresent present) { present_ = present; }
@@ -140,6 +148,9 @@ private:
     // Fills the textures of the shared pictures a GL frame is about to draw; those the main
     // window draws need their shared picture no more.
     void fill_textures_of(const ImDrawData& data, bool keep_shared);
+    // Puts what the areas of the main window's frame, cut to `parts`, show of a shared picture
+    // alone (pictures_covering); what of each was put.
+    std::vector<std::optional<OpaqueCopy>> put_covered_parts(const ImDrawData& data, const std::vector<GlPixelRect>& parts, int height);
     // The frame put into `window`'s window with no GL frame, where it can be (share_pictures_with).
     bool put_frame(SDL_Window* window, const ImDrawData& data, std::array<std::uint8_t, 3> background, int width,
                    int height);
@@ -154,6 +165,10 @@ private:
     std::shared_ptr<CopiedPictures> copied_ = std::make_shared<CopiedPictures>();
     std::vector<OpaqueCopy> copies_;  // of the frame being drawn
     ShmDisplay shm_;
+    // The smaller pictures kept shared as well, by texture name (in_texture always).
+    std::shared_ptr<CopiedPictures> kept_shared_ = std::make_shared<CopiedPictures>();
+    std::unique_ptr<ShmWindow> main_shm_;
+    std::size_t main_areas_put_ = 0;
     std::unordered_map<SDL_Window*, std::unique_ptr<ShmWindow>> shm_windows_;  // of the other windows
     bool put_directly_ = false;
     SDL_Window* synced_window_ = nullptr;

@@ -44,6 +44,10 @@ void copy_now(const ImDrawList*, const ImDrawCmd* cmd) {
 
 bool whole(float v) { return v == std::floor(v); }
 
+bool boxes_overlap(const AreaBounds& a, const AreaBounds& b) {
+    return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
+}
+
 // The copy an image command makes, where it is one: a quad with the texture's full extent
 // upright on whole pixels at its size, untinted.
 std::optional<OpaqueCopy> copy_of(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 offset, int drawable_height,
@@ -120,6 +124,65 @@ void copy_opaque_images(ImDrawData& data, int drawable_height,
     }
 }
 
+std::vector<std::optional<OpaqueCopy>> pictures_covering(const ImDrawData& data, const std::vector<GlPixelRect>& parts,
+                                                         int drawable_height,
+                                                         const std::function<std::optional<TextureSize>(unsigned)>& shown) {
+    std::vector<std::optional<OpaqueCopy>> last(parts.size());
+    if (data.FramebufferScale.x != 1.0f || data.FramebufferScale.y != 1.0f) return last;
+    // The parts from the window's top left.
+    std::vector<AreaBounds> boxes;
+    for (const GlPixelRect& p : parts) {
+        const float top = static_cast<float>(drawable_height - p.y - p.height);
+        boxes.push_back({float(p.x), top, float(p.x + p.width), top + float(p.height)});
+    }
+    const ImVec2 offset = data.DisplayPos;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        bool opaque = false;
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback) {
+                if (begins_opaque_image(cmd)) {
+                    opaque = true;
+                } else if (ends_opaque_image(cmd)) {
+                    opaque = false;
+                } else if (cmd.UserCallback != ImDrawCallback_ResetRenderState) {
+                    std::fill(last.begin(), last.end(), std::nullopt);  // drawing of its own
+                }
+                continue;
+            }
+            if (cmd.ElemCount == 0) continue;
+            const AreaBounds clip = scissored_box(cmd.ClipRect, offset, drawable_height);
+            const AreaBounds drawn{clip.left - offset.x, clip.top - offset.y, clip.right - offset.x, clip.bottom - offset.y};
+            const std::optional<OpaqueCopy> copy = opaque ? copy_of(list, cmd, offset, drawable_height, shown) : std::nullopt;
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const AreaBounds& b = boxes[i];
+                if (!boxes_overlap(drawn, b)) continue;
+                if (copy) {
+                    // The part of the picture inside the part.
+                    const int left = std::max(copy->to_left, static_cast<int>(b.left));
+                    const int top = std::max(copy->to_top, static_cast<int>(b.top));
+                    const int right = std::min(copy->to_left + copy->width, static_cast<int>(b.right));
+                    const int bottom = std::min(copy->to_top + copy->height, static_cast<int>(b.bottom));
+                    if (right <= left || bottom <= top) continue;
+                    OpaqueCopy inside = *copy;
+                    inside.from_left += left - copy->to_left;
+                    inside.from_top += top - copy->to_top;
+                    inside.to_left = left;
+                    inside.to_top = top;
+                    inside.width = right - left;
+                    inside.height = bottom - top;
+                    last[i] = inside;
+                } else if (last[i] && boxes_overlap(drawn, {float(last[i]->to_left), float(last[i]->to_top),
+                                                      float(last[i]->to_left + last[i]->width),
+                                                      float(last[i]->to_top + last[i]->height)})) {
+                    last[i].reset();  // drawn over it
+                }
+            }
+        }
+    }
+    return last;
+}
+
 bool is_opaque_copy(const ImDrawCmd& cmd) { return cmd.UserCallback == &copy_now; }
 
 bool only_opaque_copies(const ImDrawData& data) {
@@ -140,24 +203,31 @@ bool only_opaque_copies(const ImDrawData& data) {
     return any;
 }
 
-std::vector<GlPixelRect> clear_around(const std::vector<OpaqueCopy>& copies, int width, int height) {
-    const auto largest = std::max_element(copies.begin(), copies.end(), [](const OpaqueCopy& a, const OpaqueCopy& b) {
-        return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;
-    });
-    if (largest == copies.end() || largest->width <= 0 || largest->height <= 0) return {{0, 0, width, height}};
+std::vector<GlPixelRect> bars_around(const OpaqueCopy& inner, const GlPixelRect& outer, int drawable_height) {
+    if (inner.width <= 0 || inner.height <= 0) return {outer};
     // In OpenGL's pixels, from the bottom left.
-    const int left = std::clamp(largest->to_left, 0, width), right = std::clamp(largest->to_left + largest->width, 0, width);
-    const int top = std::clamp(height - largest->to_top, 0, height);
-    const int bottom = std::clamp(height - largest->to_top - largest->height, 0, height);
+    const int outer_right = outer.x + outer.width, outer_top = outer.y + outer.height;
+    const int left = std::clamp(inner.to_left, outer.x, outer_right);
+    const int right = std::clamp(inner.to_left + inner.width, outer.x, outer_right);
+    const int top = std::clamp(drawable_height - inner.to_top, outer.y, outer_top);
+    const int bottom = std::clamp(drawable_height - inner.to_top - inner.height, outer.y, outer_top);
     std::vector<GlPixelRect> bars;
     const auto bar = [&](int x, int y, int w, int h) {
         if (w > 0 && h > 0) bars.push_back({x, y, w, h});
     };
-    bar(0, top, width, height - top);   // above
-    bar(0, 0, width, bottom);           // below
-    bar(0, bottom, left, top - bottom);  // left
-    bar(right, bottom, width - right, top - bottom);  // right
+    bar(outer.x, top, outer.width, outer_top - top);          // above
+    bar(outer.x, outer.y, outer.width, bottom - outer.y);     // below
+    bar(outer.x, bottom, left - outer.x, top - bottom);       // left
+    bar(right, bottom, outer_right - right, top - bottom);    // right
     return bars;
+}
+
+std::vector<GlPixelRect> clear_around(const std::vector<OpaqueCopy>& copies, int width, int height) {
+    const auto largest = std::max_element(copies.begin(), copies.end(), [](const OpaqueCopy& a, const OpaqueCopy& b) {
+        return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height;
+    });
+    if (largest == copies.end()) return {{0, 0, width, height}};
+    return bars_around(*largest, {0, 0, width, height}, height);
 }
 
 }  // namespace pralune::platform

@@ -36,12 +36,25 @@ void copy_opaque_images(ImDrawData& data, int drawable_height,
                         const std::function<std::optional<TextureSize>(unsigned)>& copied,
                         std::vector<OpaqueCopy>& copies);
 
+// Of a frame cut to areas (area_clip.h), for each of `parts` (as clip_to_areas gives them):
+// the last opaque picture at its size, of one that `shown` gives the size of, that the frame
+// draws there, as the part of it inside the part, where nothing is drawn over that afterwards.
+// There the part shows that picture alone, whatever was drawn under it. Call it before
+// copy_opaque_images().
+std::vector<std::optional<OpaqueCopy>> pictures_covering(const ImDrawData& data, const std::vector<GlPixelRect>& parts,
+                                                         int drawable_height,
+                                                         const std::function<std::optional<TextureSize>(unsigned)>& shown);
+
 // Whether `cmd` is one of the copies copy_opaque_images() made.
 bool is_opaque_copy(const ImDrawCmd& cmd);
 
 // Whether, after copy_opaque_images(), the frame is its copies alone over its background: no
 // command draws anything else.
 bool only_opaque_copies(const ImDrawData& data);
+
+// The bars of `outer` around `inner` (a rectangle inside it from the window's top left): up to
+// four, in OpenGL's pixels; `outer` whole where `inner` is empty.
+std::vector<GlPixelRect> bars_around(const OpaqueCopy& inner, const GlPixelRect& outer, int drawable_height);
 
 // What a frame of `width` x `height` must clear under the largest of `copies`, which covers
 // the rest with a picture: up to four bars around it; the whole drawable without copies.

@@ -137,8 +137,4 @@ void ShmWindow::flush() {
     if (display_) XFlush(display_);
 }
 
-void ShmWindow::wait_until_shown() {
-    if (display_) XSync(display_, False);
-}
-
 }  // namespace pralune::platform

@@ -81,8 +81,6 @@ public:
     void fill(const std::vector<WindowPixelRect>& rects, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     // Sends what was asked.
     void flush();
-    // Sends what was asked and waits until the server has done it.
-    void wait_until_shown();
 
 private:
     _XDisplay* display_ = nullptr;

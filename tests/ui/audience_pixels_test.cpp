@@ -108,11 +108,16 @@ protected:
         glx_.emplace("SDL_VIDEO_X11_FORCE_EGL", "0");
         rig_.emplace(WIDTH, HEIGHT);
         ASSERT_EQ(rig_->failure(), "");
+        x_ = platform::X11State::of(rig_->window());
+        ASSERT_TRUE(x_);
+        shared_ = platform::ShmDisplay::of(*x_);
     }
 
     PrivateDisplay display_;
     std::optional<ScopedEnv> on_display_, glx_;
     std::optional<RendererRig> rig_;
+    std::optional<platform::X11State> x_;
+    platform::ShmDisplay shared_;  // where the X server takes shared pictures
 };
 
 TEST_F(AudiencePixels, CopiedPicturesShowTheSamePixelsAsDrawnOnes) {
@@ -206,12 +211,11 @@ platform::Screenshot on_screen(Display* display, Window window, int width, int h
 // and between two pages, so that a page put again after a GL frame, or after another page,
 // shows too.
 TEST_F(AudiencePixels, PicturesPutIntoTheWindowShowTheSamePixelsOnTheScreen) {
+    if (!shared_.usable()) GTEST_SKIP() << "the X server takes no shared pictures";
     RendererRig& rig = *rig_;
     GlRenderer& renderer = rig.renderer();
-    const auto x = platform::X11State::of(rig.window());
-    ASSERT_TRUE(x);
-    const platform::ShmDisplay shared = platform::ShmDisplay::of(*x);
-    if (!shared.usable()) GTEST_SKIP() << "the X server takes no shared pictures";
+    const platform::X11State* x = &*x_;
+    const platform::ShmDisplay shared = shared_;
 
     // What the GUI renderer's quads give, on the main window, read back.
     const auto view_of = [&](const ViewCase& c, const platform::TextureHandle& page, const platform::TextureHandle& logo) {
@@ -288,6 +292,71 @@ TEST_F(AudiencePixels, PicturesPutIntoTheWindowShowTheSamePixelsOnTheScreen) {
     }
     renderer.delete_window_context(room, *gl);
     SDL_DestroyWindow(room);
+}
+
+// The desk's areas, where the main window's frame is drawn and shown in the areas that changed:
+// an area that shows a slide alone is put from its shared picture, one with something drawn
+// over the slide is copied from the frame, and the window shows what the frame drew, as a
+// frame drawn whole and read back gives it.
+TEST_F(AudiencePixels, TheDeskAreasPutFromSharedPicturesShowTheFramesPixels) {
+    if (!shared_.usable()) GTEST_SKIP() << "the X server takes no shared pictures";
+    RendererRig& rig = *rig_;
+    GlRenderer& renderer = rig.renderer();
+    const platform::X11State* x = &*x_;
+    const platform::ShmDisplay shared = shared_;
+    renderer.copy_opaque_pictures(true);
+    renderer.share_pictures_with(shared);
+    constexpr int SLIDE_WIDTH = 572, SLIDE_HEIGHT = 364;
+    auto second = busy_picture(SLIDE_WIDTH, SLIDE_HEIGHT);
+    for (std::size_t i = 0; i < second.size(); i += 4) second[i] = std::uint8_t(255 - second[i]);
+    const platform::TextureHandle slides[2] = {
+        renderer.make_texture("slide", SLIDE_WIDTH, SLIDE_HEIGHT, busy_picture(SLIDE_WIDTH, SLIDE_HEIGHT),
+                              platform::TextureScaling::OneToOne),
+        renderer.make_texture("slide", SLIDE_WIDTH, SLIDE_HEIGHT, std::move(second), platform::TextureScaling::OneToOne)};
+    const Window window = platform::x11_window_of(rig.window());
+    const auto frame = [&](int slide, int number, bool marked, bool capture) {
+        renderer.make_main_current();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(WIDTH, HEIGHT));
+        ImGui::Begin("desk", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetCursorScreenPos(ImVec2(40, 60));
+        platform::opaque_image(*slides[slide], ImVec2(SLIDE_WIDTH, SLIDE_HEIGHT), true);
+        ImGui::SetCursorScreenPos(ImVec2(40, 500));
+        ImGui::Text("Slide %d / 12", number);
+        if (marked) ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(200, 200), ImVec2(230, 230), IM_COL32(255, 0, 0, 255));
+        ImGui::End();
+        ImGui::Render();
+        return renderer.draw(rig.window(), *ImGui::GetDrawData(), {27, 27, 27}, capture);
+    };
+    struct Step {
+        const char* name;
+        int slide;
+        bool marked;
+        std::size_t put;  // areas put from a shared picture
+    };
+    const std::vector<Step> steps = {
+        {"the next slide", 1, false, 1},
+        {"a mark over it", 1, true, 0},
+        {"the slide before, the mark gone", 0, false, 1},
+        {"the next slide again", 1, false, 1},
+    };
+    frame(0, 1, false, false);  // the whole window, once
+    int number = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        frame(step.slide, ++number, step.marked, false);
+        EXPECT_EQ(renderer.main_areas_drawn().value_or(0) > 0, true);
+        EXPECT_EQ(renderer.main_areas_put(), step.put);
+        renderer.finished(rig.window());
+        const platform::Screenshot seen = on_screen(x->display, window, WIDTH, HEIGHT);
+        // The same frame drawn whole and read back.
+        const auto drawn = frame(step.slide, number, step.marked, true);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(pixels_apart(*drawn, seen), 0u);
+    }
 }
 
 }  // namespace
