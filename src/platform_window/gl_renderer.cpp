@@ -112,7 +112,10 @@ std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Wi
     make_current(window, gl);
     ask_swap_interval(0);
     if (shm_.usable()) {
-        if (const XWindowId x = x11_window_of(window)) shm_windows_[window] = std::make_unique<ShmWindow>(shm_, x);
+        if (const XWindowId x = x11_window_of(window)) {
+            auto into = std::make_unique<ShmWindow>(shm_, x);
+            if (into->usable()) shm_windows_[window] = std::move(into);
+        }
     }
     return gl;
 }
@@ -171,7 +174,7 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     // always drawn so where it lands at its size on whole pixels. llvmpipe samples a texture
     // kept so with another rounding: the smaller pictures stay as they were, drawn as quads.
     // Where the X server takes shared pictures, such a picture is kept there alone until a GL
-    // frame draws it: one copy of its pixels, as before.
+    // frame draws it (share_pictures_with).
     const bool blue_first = copy_opaque_ && opaque && scaling == TextureScaling::OneToOne &&
                             std::uint64_t(width) * height >= COPIED_PICTURE_PIXELS;
     std::unique_ptr<ShmPicture> shared;
@@ -248,8 +251,11 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     // What shows a shared picture alone goes first, straight to the X server; the frame is still
     // drawn whole in the back buffer, which later areas are copied from.
     std::vector<std::optional<OpaqueCopy>> put_parts;
-    if (areas && main_shm_) put_parts = put_covered_parts(data, parts, h);
-    main_areas_put_ = static_cast<std::size_t>(std::count_if(put_parts.begin(), put_parts.end(), [](const auto& p) { return p.has_value(); }));
+    if (areas && main_shm_ && puts_in_order(window)) put_parts = put_covered_parts(data, parts, h);
+    if (window == main_window_) {
+        main_areas_put_ = static_cast<std::size_t>(
+            std::count_if(put_parts.begin(), put_parts.end(), [](const auto& p) { return p.has_value(); }));
+    }
     copies_.clear();
     if (!copied_->empty()) {
         copy_opaque_images(data, h, [this](unsigned texture) -> std::optional<TextureSize> {
@@ -312,6 +318,7 @@ void GlRenderer::share_pictures_with(ShmDisplay display) {
     main_shm_.reset();
     if (!shm_.usable()) return;
     if (const XWindowId x = x11_window_of(main_window_)) main_shm_ = std::make_unique<ShmWindow>(shm_, x);
+    if (main_shm_ && !main_shm_->usable()) main_shm_.reset();
 }
 
 std::vector<std::optional<OpaqueCopy>> GlRenderer::put_covered_parts(const ImDrawData& data,
@@ -341,7 +348,7 @@ std::vector<std::optional<OpaqueCopy>> GlRenderer::put_covered_parts(const ImDra
 
 bool GlRenderer::put_frame(SDL_Window* window, const ImDrawData& data, std::array<std::uint8_t, 3> background, int width,
                            int height) {
-    if (copies_.empty()) return false;
+    if (copies_.empty() || !puts_in_order(window)) return false;
     const auto target = shm_windows_.find(window);
     if (target == shm_windows_.end()) return false;
     for (const OpaqueCopy& copy : copies_) {

@@ -78,13 +78,16 @@ public:
     // From this many pixels up (the audience window's page, not the desk's slides: measured on
     // llvmpipe, a copy makes it finish what was drawn before, which costs more than a small quad).
     static constexpr std::uint64_t COPIED_PICTURE_PIXELS = 512 * 1024;
-    // Of the last frame drawn: the parts of opaque pictures it copied.
+    // Of the last frame drawn: the parts of opaque pictures it copied, by GL or, where the
+    // frame was put into its window (put_directly), by the X server.
     std::size_t opaque_copies_drawn() const { return copies_.size(); }
     // Where the X server takes pictures from shared memory (shm_picture.h), a large picture kept
-    // to be copied is kept there instead, and a frame of another window than the main one that
-    // is such pictures alone over its background is put into its window with no GL frame. Its
-    // texture is filled the first time a GL frame draws it. For the textures and windows made
-    // from then on.
+    // to be copied is kept there, and a frame of another window than the main one that is such
+    // pictures alone over its background is put into its window with no GL frame. Its texture
+    // is filled the first time a GL frame draws it (pen strokes or the laser over the page): from
+    // then on the picture is in both while its texture lives, so that the frames after the laser
+    // are put again; one the main window draws is kept in its texture alone. For the textures
+    // and windows made from then on.
     // The smaller opaque pictures made to be drawn at their size (the desk's slides) are kept
     // shared as well as in their texture: an area of the main window's frame that shows one of
     // them alone is put into the window from it before the frame is drawn, and not copied from
@@ -151,6 +154,9 @@ private:
     // Puts what the areas of the main window's frame, cut to `parts`, show of a shared picture
     // alone (pictures_covering); what of each was put.
     std::vector<std::optional<OpaqueCopy>> put_covered_parts(const ImDrawData& data, const std::vector<GlPixelRect>& parts, int height);
+    // Whether what is put straight into `window` stays in order with its frames: not where its
+    // swaps wait for the vertical blank, which may show a frame swapped before over a put after.
+    bool puts_in_order(SDL_Window* window) const { return !(window == synced_window_ && swap_control_); }
     // The frame put into `window`'s window with no GL frame, where it can be (share_pictures_with).
     bool put_frame(SDL_Window* window, const ImDrawData& data, std::array<std::uint8_t, 3> background, int width,
                    int height);

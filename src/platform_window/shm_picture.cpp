@@ -106,6 +106,9 @@ ShmPicture::~ShmPicture() {
 
 ShmWindow::ShmWindow(const ShmDisplay& display, XWindowId window) : display_(display.display_), window_(window) {
     if (!display_ || !window_) return;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, window_, &a) || a.depth != 24 || !a.visual) return;
+    if (a.visual->red_mask != 0xff0000 || a.visual->green_mask != 0xff00 || a.visual->blue_mask != 0xff) return;
     XGCValues values{};
     values.graphics_exposures = False;
     gc_ = XCreateGC(display_, window_, GCGraphicsExposures, &values);

@@ -69,7 +69,10 @@ private:
 // Puts pictures into one window and fills rectangles of it, straight to the X server.
 class ShmWindow {
 public:
+    // Usable only where the window keeps its pixels as the pictures are made: 24-bit colour,
+    // blue first (a window of 32 bits, with alpha, takes no such picture).
     ShmWindow(const ShmDisplay& display, XWindowId window);
+    bool usable() const { return gc_ != nullptr; }
     ~ShmWindow();
     ShmWindow(const ShmWindow&) = delete;
     ShmWindow& operator=(const ShmWindow&) = delete;
