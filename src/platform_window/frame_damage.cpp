@@ -39,10 +39,6 @@ AreaBounds intersect(const AreaBounds& a, const AreaBounds& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-bool overlap(const AreaBounds& a, const AreaBounds& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 float extent(const AreaBounds& a) { return empty(a) ? 0.0f : (a.right - a.left) * (a.bottom - a.top); }
 
 void add(std::vector<AreaBounds>& out, const AreaBounds& a) {

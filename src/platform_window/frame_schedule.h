@@ -18,6 +18,11 @@ struct AreaBounds {
     bool operator==(const AreaBounds&) const = default;
 };
 
+// Whether two boxes share some of their inside (edges that touch do not).
+inline bool overlap(const AreaBounds& a, const AreaBounds& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 class FrameSchedule {
 public:
     using Clock = std::chrono::steady_clock;

@@ -23,12 +23,8 @@ namespace pralune::platform {
 
 namespace {
 
-void swap_red_and_blue(std::span<std::uint8_t> rgba) {
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
-}
-
-// An opaque picture's pixels into one kept blue first: each pixel's word with red and blue
-// swapped, whole words, which the compiler makes a vector loop of.
+// An opaque picture's pixels into one kept blue first (in place where both are one): each
+// pixel's word with red and blue swapped, whole words, which the compiler makes a vector loop of.
 void copy_blue_first(std::span<const std::uint8_t> rgba, std::span<std::uint8_t> bgra) {
     const std::size_t pixels = std::min(rgba.size(), bgra.size()) / 4;
     const std::uint8_t* from = rgba.data();
@@ -185,7 +181,7 @@ TextureHandle GlRenderer::make_texture(std::string name, std::uint32_t width, st
     if (shared) {
         copy_blue_first(rgba, shared->pixels());
     } else {
-        if (blue_first) swap_red_and_blue(rgba);
+        if (blue_first) copy_blue_first(rgba, rgba);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                      blue_first ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }

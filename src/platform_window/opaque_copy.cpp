@@ -44,8 +44,19 @@ void copy_now(const ImDrawList*, const ImDrawCmd* cmd) {
 
 bool whole(float v) { return v == std::floor(v); }
 
-bool boxes_overlap(const AreaBounds& a, const AreaBounds& b) {
-    return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
+// The part of `copy` inside the box from (`left`, `top`) to (`right`, `bottom`), window pixels;
+// empty where they do not meet.
+OpaqueCopy cut_to(const OpaqueCopy& copy, int left, int top, int right, int bottom) {
+    const int x0 = std::max(copy.to_left, left), y0 = std::max(copy.to_top, top);
+    const int x1 = std::min(copy.to_left + copy.width, right), y1 = std::min(copy.to_top + copy.height, bottom);
+    OpaqueCopy part = copy;
+    part.from_left += x0 - copy.to_left;
+    part.from_top += y0 - copy.to_top;
+    part.to_left = x0;
+    part.to_top = y0;
+    part.width = std::max(0, x1 - x0);
+    part.height = std::max(0, y1 - y0);
+    return part;
 }
 
 // The copy an image command makes, where it is one: a quad with the texture's full extent
@@ -79,20 +90,15 @@ std::optional<OpaqueCopy> copy_of(const ImDrawList& list, const ImDrawCmd& cmd, 
     }
     // The part the GUI renderer's scissor lets through.
     const AreaBounds clip = scissored_box(cmd.ClipRect, offset, drawable_height);
-    const int clip_left = static_cast<int>(clip.left - offset.x), clip_top = static_cast<int>(clip.top - offset.y);
-    const int clip_right = static_cast<int>(clip.right - offset.x), clip_bottom = static_cast<int>(clip.bottom - offset.y);
-    const int x0 = std::max(static_cast<int>(left), clip_left), y0 = std::max(static_cast<int>(top), clip_top);
-    const int x1 = std::min(static_cast<int>(right), clip_right), y1 = std::min(static_cast<int>(bottom), clip_bottom);
-    OpaqueCopy copy;
-    copy.texture = texture;
-    copy.drawable_height = drawable_height;
-    copy.to_left = x0;
-    copy.to_top = y0;
-    copy.from_left = x0 - static_cast<int>(left);
-    copy.from_top = y0 - static_cast<int>(top);
-    copy.width = std::max(0, x1 - x0);
-    copy.height = std::max(0, y1 - y0);
-    return copy;
+    OpaqueCopy whole_picture;
+    whole_picture.texture = texture;
+    whole_picture.drawable_height = drawable_height;
+    whole_picture.to_left = static_cast<int>(left);
+    whole_picture.to_top = static_cast<int>(top);
+    whole_picture.width = size->width;
+    whole_picture.height = size->height;
+    return cut_to(whole_picture, static_cast<int>(clip.left - offset.x), static_cast<int>(clip.top - offset.y),
+                  static_cast<int>(clip.right - offset.x), static_cast<int>(clip.bottom - offset.y));
 }
 
 }  // namespace
@@ -156,23 +162,13 @@ std::vector<std::optional<OpaqueCopy>> pictures_covering(const ImDrawData& data,
             const std::optional<OpaqueCopy> copy = opaque ? copy_of(list, cmd, offset, drawable_height, shown) : std::nullopt;
             for (std::size_t i = 0; i < boxes.size(); ++i) {
                 const AreaBounds& b = boxes[i];
-                if (!boxes_overlap(drawn, b)) continue;
+                if (!overlap(drawn, b)) continue;
                 if (copy) {
                     // The part of the picture inside the part.
-                    const int left = std::max(copy->to_left, static_cast<int>(b.left));
-                    const int top = std::max(copy->to_top, static_cast<int>(b.top));
-                    const int right = std::min(copy->to_left + copy->width, static_cast<int>(b.right));
-                    const int bottom = std::min(copy->to_top + copy->height, static_cast<int>(b.bottom));
-                    if (right <= left || bottom <= top) continue;
-                    OpaqueCopy inside = *copy;
-                    inside.from_left += left - copy->to_left;
-                    inside.from_top += top - copy->to_top;
-                    inside.to_left = left;
-                    inside.to_top = top;
-                    inside.width = right - left;
-                    inside.height = bottom - top;
-                    last[i] = inside;
-                } else if (last[i] && boxes_overlap(drawn, {float(last[i]->to_left), float(last[i]->to_top),
+                    const OpaqueCopy inside = cut_to(*copy, static_cast<int>(b.left), static_cast<int>(b.top),
+                                                     static_cast<int>(b.right), static_cast<int>(b.bottom));
+                    if (inside.width > 0 && inside.height > 0) last[i] = inside;
+                } else if (last[i] && overlap(drawn, {float(last[i]->to_left), float(last[i]->to_top),
                                                       float(last[i]->to_left + last[i]->width),
                                                       float(last[i]->to_top + last[i]->height)})) {
                     last[i].reset();  // drawn over it
