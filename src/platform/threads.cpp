@@ -1,7 +1,14 @@
 #include "platform/threads.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -9,6 +16,9 @@ namespace pralune::platform {
 namespace {
 
 std::atomic<std::uint64_t> next_thread_number{1};
+
+constexpr int BACKGROUND_NICE = 10;  // added to the thread's nice value
+constexpr int LOWEST_NICE = 19;
 
 std::mutex& hook_mutex() {
     static std::mutex m;
@@ -60,6 +70,23 @@ void run_guarded(const std::function<void()>& body, std::source_location where) 
     } catch (...) {
         report_failure(failure_description(where, ""));
     }
+}
+
+std::expected<void, std::string> run_in_background() {
+    // On Linux a thread's nice value is its own: the thread id names the thread alone.
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0) {
+        const int error = errno;
+        return std::unexpected(std::string("getpriority: ") + std::strerror(error));
+    }
+    // Lower than the thread was, never higher: a program started low stays so.
+    if (setpriority(PRIO_PROCESS, thread, std::min(now + BACKGROUND_NICE, LOWEST_NICE)) != 0) {
+        const int error = errno;
+        return std::unexpected(std::string("setpriority: ") + std::strerror(error));
+    }
+    return {};
 }
 
 void spawn_detached(std::function<void()> body, std::source_location where) {

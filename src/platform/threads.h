@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <source_location>
 #include <string>
@@ -28,6 +29,13 @@ std::string failure_description(const std::source_location& where, const std::st
 // this thread; `where` (the thread's start site by default) goes into the description.
 void run_guarded(const std::function<void()>& body,
                  std::source_location where = std::source_location::current());
+
+// Lowers the calling thread's share of the processor below the window's thread and the display
+// server's (its nice value, its own on Linux, raised by 10), for work done ahead of need such as
+// rendering the pages that follow: on a machine of few cores a page turn's picture then reaches
+// the screen first, and the thread still has every core nobody else wants. The failure's text
+// where the system refuses; the thread then runs as before.
+std::expected<void, std::string> run_in_background();
 
 // Starts a detached thread whose body runs guarded.
 void spawn_detached(std::function<void()> body,

@@ -25,6 +25,12 @@ AreaBounds vertex_box(const ImDrawList& list, const ImDrawCmd& cmd) {
 
 }  // namespace
 
+AreaBounds area_of(const GlPixelRect& pixels, ImVec2 offset, int drawable_height) {
+    const float left = static_cast<float>(pixels.x) + offset.x;
+    const float top = static_cast<float>(drawable_height - pixels.y - pixels.height) + offset.y;
+    return {left, top, left + static_cast<float>(pixels.width), top + static_cast<float>(pixels.height)};
+}
+
 // A part of the frame cut from this box draws the same pixels as the whole frame does there.
 AreaBounds scissored_box(const ImVec4& clip, ImVec2 offset, int drawable_height) {
     const float min_x = clip.x - offset.x, min_y = clip.y - offset.y;

@@ -19,6 +19,10 @@ namespace pralune::platform {
 // frame draws; gives the areas in the drawable's pixels, origin bottom left.
 std::vector<GlPixelRect> clip_to_areas(ImDrawData& data, const std::vector<AreaBounds>& areas, int drawable_height);
 
+// The area, in points, of a rectangle in the drawable's pixels (origin bottom left) at a scale
+// of one, `offset` the draw data's display position: what clip_to_areas gives it for.
+AreaBounds area_of(const GlPixelRect& pixels, ImVec2 offset, int drawable_height);
+
 // The box, in points, that the GUI's GL back end scissors for `clip` when it draws the whole
 // frame: it truncates each figure toward zero, the bottom edge counted from the drawable's
 // bottom. At a scale of one, `offset` the draw data's display position.

@@ -105,7 +105,8 @@ std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Wi
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     if (!gl) return std::unexpected(std::string("SDL_GL_CreateContext: ") + SDL_GetError());
-    make_current(window, gl);
+    current_ = {window, gl};  // made current by its making
+    contexts_[window] = gl;
     ask_swap_interval(0);
     if (shm_.usable()) {
         if (const XWindowId x = x11_window_of(window)) {
@@ -118,19 +119,27 @@ std::expected<SDL_GLContext, std::string> GlRenderer::make_window_context(SDL_Wi
 
 void GlRenderer::delete_window_context(SDL_Window* window, SDL_GLContext gl) {
     shm_windows_.erase(window);
+    contexts_.erase(window);
     if (gl == synced_gl_) {
         synced_window_ = nullptr;
         synced_gl_ = nullptr;
         swap_control_ = false;
     }
     SDL_GL_MakeCurrent(window, nullptr);
+    current_ = {};
     SDL_GL_DeleteContext(gl);
     make_main_current();
 }
 
-void GlRenderer::make_current(SDL_Window* window, SDL_GLContext gl) { SDL_GL_MakeCurrent(window, gl); }
+// A change of context costs a round trip to the X server on a software renderer, which then
+// waits for every picture sent before it: none is made where the context is current already.
+void GlRenderer::make_current(SDL_Window* window, SDL_GLContext gl) {
+    if (current_ == std::make_pair(window, gl)) return;
+    SDL_GL_MakeCurrent(window, gl);
+    current_ = {window, gl};
+}
 
-void GlRenderer::make_main_current() { SDL_GL_MakeCurrent(main_window_, main_gl_); }
+void GlRenderer::make_main_current() { make_current(main_window_, main_gl_); }
 
 bool GlRenderer::ask_swap_interval(int interval) {
     return SDL_GL_SetSwapInterval(interval) == 0 && SDL_GL_GetSwapInterval() == interval;
@@ -228,7 +237,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     step_done(&DrawSplit::drawing);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
-    glViewport(0, 0, w, h);
+    // No GL call before the pictures are put: the first one may wait for the X server.
     // Nothing: the whole frame, swapped.
     std::optional<std::vector<AreaBounds>> areas;
     if (window == main_window_ && present_.can_copy_part()) {
@@ -244,13 +253,24 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     }
     std::vector<GlPixelRect> parts;
     if (areas) parts = clip_to_areas(data, *areas, h);
-    // What shows a shared picture alone goes first, straight to the X server; the frame is still
-    // drawn whole in the back buffer, which later areas are copied from.
-    std::vector<std::optional<OpaqueCopy>> put_parts;
-    if (areas && main_shm_ && puts_in_order(window)) put_parts = put_covered_parts(data, parts, h);
-    if (window == main_window_) {
-        main_areas_put_ = static_cast<std::size_t>(
-            std::count_if(put_parts.begin(), put_parts.end(), [](const auto& p) { return p.has_value(); }));
+    if (window == main_window_) main_areas_put_ = 0;
+    // What shows a shared picture alone goes first, straight to the X server. GL draws and
+    // shows the rest of the areas alone: each frame clears and draws every part it shows, so
+    // no frame after this one shows what the back buffer holds where this one put a picture.
+    if (areas && main_shm_ && puts_in_order(window)) {
+        const auto put_parts = put_covered_parts(data, parts, h);
+        std::vector<AreaBounds> rest;
+        for (std::size_t i = 0; i < put_parts.size(); ++i) {
+            if (!put_parts[i]) {
+                rest.push_back(area_of(parts[i], data.DisplayPos, h));
+                continue;
+            }
+            if (window == main_window_) ++main_areas_put_;
+            for (const GlPixelRect& bar : bars_around(*put_parts[i], parts[i], h)) {
+                rest.push_back(area_of(bar, data.DisplayPos, h));
+            }
+        }
+        if (!put_parts.empty()) parts = clip_to_areas(data, rest, h);
     }
     copies_.clear();
     if (!copied_->empty()) {
@@ -266,6 +286,12 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
         step_done(&DrawSplit::presented);
         return std::nullopt;
     }
+    if (window == main_window_) {
+        make_main_current();
+    } else if (const auto found = contexts_.find(window); found != contexts_.end()) {
+        make_current(window, found->second);
+    }
+    glViewport(0, 0, w, h);
     fill_textures_of(data, window != main_window_);
     glClearColor(background[0] / 255.0f, background[1] / 255.0f, background[2] / 255.0f, 1.0f);
     if (areas) {
@@ -288,19 +314,13 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
         glClear(GL_COLOR_BUFFER_BIT);
     }
     step_done(&DrawSplit::cleared);
-    // A frame that changed nothing is neither drawn nor shown.
-    if (!areas || !areas->empty()) ImGui_ImplOpenGL3_RenderDrawData(&data);
+    // A frame that changed nothing, or nothing but what was put, is neither drawn nor shown.
+    if (!areas || !parts.empty()) ImGui_ImplOpenGL3_RenderDrawData(&data);
     std::optional<Screenshot> shot;
     if (capture && w > 0 && h > 0) shot = read_back(w, h);
     step_done(&DrawSplit::drawn);
     if (areas) {
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (put_parts.empty() || !put_parts[i]) {
-                present_.copy(parts[i]);
-                continue;
-            }
-            for (const GlPixelRect& rest : bars_around(*put_parts[i], parts[i], h)) present_.copy(rest);
-        }
+        for (const GlPixelRect& part : parts) present_.copy(part);
     } else {
         SDL_GL_SwapWindow(window);
         if (window == synced_window_ && swap_control_) synced_swap_ = true;

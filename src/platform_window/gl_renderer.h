@@ -56,6 +56,7 @@ public:
     void delete_window_context(SDL_Window* window, SDL_GLContext gl);
     void make_current(SDL_Window* window, SDL_GLContext gl);
     void make_main_current();
+    // draw() makes the window's context current itself, and only where GL draws the frame.
 
     // The one window whose swaps wait for the vertical blank (the main one from the start);
     // every other window's do not, or each frame would wait for several. Leaves the main
@@ -90,15 +91,15 @@ public:
     // and windows made from then on.
     // The smaller opaque pictures made to be drawn at their size (the desk's slides) are kept
     // shared as well as in their texture: an area of the main window's frame that shows one of
-    // them alone is put into the window from it before the frame is drawn, and not copied from
-    // the frame. With the main context current.
+    // them alone is put into the window from it before the frame is drawn, and GL neither draws
+    // nor copies it. With the main context current.
     void share_pictures_with(ShmDisplay display);
     // Whether the last frame drawn was put into its window that way.
     bool put_directly() const { return put_directly_; }
     // Of the main window's last frame: the areas put from shared pictures.
     std::size_t main_areas_put() const { return main_areas_put_; }
     // From this many pixels up a smaller picture is kept shared too.
-    static constexpr std::uint64_t SHARED_PICTURE_PIXELS = 64 * 1024;
+    static constexpr std::uint64_t SHARED_PICTURE_PIXELS = 32 * 1024;
     // How the main window's frames reach its window, made with the main context current; a
     // renderer without one swaps every frame whole and waits for nothing.
     void present_with(GlxPresent present) { present_ = present; }
@@ -176,6 +177,8 @@ private:
     std::unique_ptr<ShmWindow> main_shm_;
     std::size_t main_areas_put_ = 0;
     std::unordered_map<SDL_Window*, std::unique_ptr<ShmWindow>> shm_windows_;  // of the other windows
+    std::unordered_map<SDL_Window*, SDL_GLContext> contexts_;                   // of the other windows
+    std::pair<SDL_Window*, SDL_GLContext> current_{};                           // as made current here
     bool put_directly_ = false;
     SDL_Window* synced_window_ = nullptr;
     SDL_GLContext synced_gl_ = nullptr;

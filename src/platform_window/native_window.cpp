@@ -34,9 +34,8 @@ std::expected<void, std::string> NativeWindow::open_gui(GlRenderer& renderer) {
     return {};
 }
 
-bool NativeWindow::begin_frame(GlRenderer& renderer) {
+bool NativeWindow::begin_frame() {
     ImGui::SetCurrentContext(gui);
-    renderer.make_current(window, gl);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     const bool all_taken = input.take_pointer_frame();

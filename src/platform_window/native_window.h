@@ -39,14 +39,16 @@ struct NativeWindow {
     bool open_gl(GlRenderer& renderer);
     // Its GUI context and the GUI's back ends; the GUI context is current afterwards.
     std::expected<void, std::string> open_gui(GlRenderer& renderer);
-    // The GUI's frame begun with the window's contexts current; false when pointer events are
+    // The GUI's frame begun with the window's GUI context current and any GL context of the
+    // renderer's: the window's own is made current when its frame is drawn (GlRenderer::draw),
+    // which a frame put straight into the window never needs. False when pointer events are
     // left for the next frames.
-    bool begin_frame(GlRenderer& renderer);
+    bool begin_frame();
     // The frame's GUI laid out (ImGui::Render) and drawn and presented (GlRenderer::draw).
     std::optional<Screenshot> end_frame(GlRenderer& renderer, std::array<std::uint8_t, 3> background, bool capture,
                                         DrawSplit* split = nullptr,
                                         const std::optional<AreaBounds>& only = std::nullopt);
-    // A frame whose GUI was laid out already drawn and presented, with the window's contexts
+    // A frame whose GUI was laid out already drawn and presented, with the window's GUI context
     // current: other windows may be drawn in between.
     std::optional<Screenshot> draw_laid_out(GlRenderer& renderer, std::array<std::uint8_t, 3> background, bool capture,
                                             DrawSplit* split = nullptr,

@@ -33,7 +33,7 @@ bool SecondaryWindows::draw(const MonitorModel& monitors, std::optional<std::siz
         if (!unchanged && !sec.placement->parked()) {
             DrawSplit split;
             if (timing) split.began = Clock::now();
-            const bool taken = sec.native.begin_frame(*renderer_);
+            const bool taken = sec.native.begin_frame();
             all_taken = all_taken && taken;
             WindowInput input = sec.native.input.take_input();
             input.now = Clock::now();

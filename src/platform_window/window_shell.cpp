@@ -234,7 +234,7 @@ private:
         secondaries_->clear_wanted();
 
         apply_font_changes();
-        if (!main_.begin_frame(*renderer_)) keep_drawing();
+        if (!main_.begin_frame()) keep_drawing();
         WindowInput input = main_.input.take_input();
         input.now = Clock::now();
         input.displays_changed = displays_changed;

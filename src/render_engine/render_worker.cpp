@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/log.h"
 #include "platform/threads.h"
 #include "render_engine/gpu_pdfium_engine.h"
 #include "render_engine/pdfium_engine.h"
@@ -57,7 +58,13 @@ void render_worker(RenderWorkerArgs args) { render_worker(std::move(args), make_
 void start_render_worker(RenderWorkerArgs args) {
     // std::function needs a copyable body; the channel ends are move-only.
     auto owned = std::make_shared<RenderWorkerArgs>(std::move(args));
-    platform::spawn_detached([owned] { render_worker(std::move(*owned)); });
+    platform::spawn_detached([owned] {
+        // Pages are rendered ahead of need: a page turn's picture takes the processor first.
+        if (auto lowered = platform::run_in_background(); !lowered) {
+            platform::log_warn("[pralune::render] The render worker runs at the normal priority: " + lowered.error());
+        }
+        render_worker(std::move(*owned));
+    });
 }
 
 void render_worker(RenderWorkerArgs args, const PdfEngineFactory& make_engine,

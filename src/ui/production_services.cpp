@@ -46,7 +46,13 @@ AppServices production_services(std::vector<std::string> args, const platform::G
     s.start_render_worker = [](RenderWorkerArgs args) { pralune::start_render_worker(std::move(args)); };
     s.start_thumbnail_worker = [](ThumbnailWorkerArgs args) {
         auto owned = std::make_shared<ThumbnailWorkerArgs>(std::move(args));
-        platform::spawn_detached([owned] { thumbnail_worker(std::move(*owned)); });
+        platform::spawn_detached([owned] {
+            // Thumbnails are made in the background; their helper processes inherit the priority.
+            if (auto lowered = platform::run_in_background(); !lowered) {
+                platform::log_warn("[pralune::ui] The thumbnail worker runs at the normal priority: " + lowered.error());
+            }
+            thumbnail_worker(std::move(*owned));
+        });
     };
     s.start_update_check = [] { return update::start_update_check(); };
     s.choose_font = [] { return choose_interface_font(interface_font_candidates(), platform::system_font_folders()); };

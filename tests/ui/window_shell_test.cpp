@@ -31,6 +31,17 @@ extern "C" int SDL_GL_SetSwapInterval(int interval) {
     interval_asks().push_back({SDL_GL_GetCurrentContext(), interval});
     return real ? real(interval) : -1;
 }
+// The GL context current at each window's last swap: the one its frames are drawn with.
+static std::vector<std::pair<SDL_Window*, SDL_GLContext>>& swaps() {
+    static std::vector<std::pair<SDL_Window*, SDL_GLContext>> seen;
+    return seen;
+}
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+    using Real = void (*)(SDL_Window*);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    swaps().emplace_back(window, SDL_GL_GetCurrentContext());
+    if (real) real(window);
+}
 
 namespace pralune::test {
 namespace {
@@ -424,7 +435,7 @@ std::optional<int> last_ask(SDL_GLContext context) {
     return interval;
 }
 
-// The GL context current while each window draws, and the swap interval each context holds
+// The GL context each window's frames are drawn with, and the swap interval each context holds
 // in three states: the main window alone, the audience window shown beside it, and neither
 // shown (the main window hidden, no audience window) with frames still asked for.
 struct ContextApp final : platform::ShellApp {
@@ -447,6 +458,10 @@ struct ContextApp final : platform::ShellApp {
     void update(platform::FramePort& port, const platform::WindowInput& input) override {
         if (!picture) picture = port.make_texture("picture", 4, 4, std::vector<std::uint8_t>(4 * 4 * 4, 255));
         main = {SDL_GL_GetCurrentContext(), main.frames + 1};
+        // The other window's: its frames are drawn with its own context current.
+        for (const auto& [window, context] : swaps()) {
+            if (window != SDL_GL_GetCurrentWindow()) second.context = context;
+        }
         // What the frames before this one left.
         held[static_cast<int>(state)] = {last_ask(main.context), last_ask(second.context)};
         ++state_frames;
@@ -476,7 +491,7 @@ struct ContextApp final : platform::ShellApp {
         window.height = 360;
         auto texture = picture;
         window.draw = [this, texture](const platform::WindowInput&) {
-            second = {SDL_GL_GetCurrentContext(), second.frames + 1};
+            ++second.frames;
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::Begin("picture", nullptr, ImGuiWindowFlags_NoDecoration);
             ImGui::Image(texture->gui_id(), ImVec2(64, 64));
@@ -492,6 +507,7 @@ TEST(WindowShell, EachWindowHasItsOwnContextAndOneSwapWaitsForTheVerticalBlank) 
     if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     interval_asks().clear();
+    swaps().clear();
     ContextApp::Drawn main, second;
     std::array<ContextApp::Intervals, 3> held;
     platform::WindowOptions options;
