@@ -254,9 +254,10 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
     std::vector<GlPixelRect> parts;
     if (areas) parts = clip_to_areas(data, *areas, h);
     if (window == main_window_) main_areas_put_ = 0;
-    // What shows a shared picture alone goes first, straight to the X server. GL draws and
-    // shows the rest of the areas alone: each frame clears and draws every part it shows, so
-    // no frame after this one shows what the back buffer holds where this one put a picture.
+    // Areas are the main window's alone. What shows a shared picture alone goes first, straight
+    // to the X server. GL draws and shows the rest of the areas alone: each frame clears and
+    // draws every part it shows, so no frame after this one shows what the back buffer holds
+    // where this one put a picture.
     if (areas && main_shm_ && puts_in_order(window)) {
         const auto put_parts = put_covered_parts(data, parts, h);
         std::vector<AreaBounds> rest;
@@ -265,7 +266,7 @@ std::optional<Screenshot> GlRenderer::draw(SDL_Window* window, ImDrawData& data,
                 rest.push_back(area_of(parts[i], data.DisplayPos, h));
                 continue;
             }
-            if (window == main_window_) ++main_areas_put_;
+            ++main_areas_put_;
             for (const GlPixelRect& bar : bars_around(*put_parts[i], parts[i], h)) {
                 rest.push_back(area_of(bar, data.DisplayPos, h));
             }
